@@ -1,0 +1,45 @@
+# Warnings and sanitizers shared by every nalvo target.
+
+set(NALVO_SANITIZE "" CACHE STRING "Sanitizers to build with: empty, 'address,undefined' or 'thread'")
+option(NALVO_WERROR "Treat compiler warnings as errors" OFF)
+
+if(NALVO_SANITIZE)
+  add_compile_options(-fsanitize=${NALVO_SANITIZE} -fno-omit-frame-pointer
+                      -fno-sanitize-recover=all)
+  add_link_options(-fsanitize=${NALVO_SANITIZE})
+endif()
+
+function(nalvo_set_options target)
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wshadow
+                                           -Wnull-dereference)
+  if(NALVO_WERROR)
+    target_compile_options(${target} PRIVATE -Werror)
+  endif()
+endfunction()
+
+# nalvo_module(NAME SOURCES... [DEPS ...]): one static library per module folder, named
+# nalvo_NAME, whose public headers are included as "NAME/header.h".
+function(nalvo_module name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  if(ARG_SOURCES)
+    add_library(nalvo_${name} STATIC ${ARG_SOURCES})
+    target_include_directories(nalvo_${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+    target_link_libraries(nalvo_${name} PUBLIC ${ARG_DEPS})
+    nalvo_set_options(nalvo_${name})
+  else()
+    add_library(nalvo_${name} INTERFACE)
+    target_include_directories(nalvo_${name} INTERFACE ${PROJECT_SOURCE_DIR}/src)
+    target_link_libraries(nalvo_${name} INTERFACE ${ARG_DEPS})
+  endif()
+endfunction()
+
+# nalvo_test(NAME SOURCES... [DEPS ...] [LABELS ...]): a GoogleTest program whose cases
+# ctest runs one by one.
+function(nalvo_test name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;LABELS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gmock GTest::gtest_main)
+  nalvo_set_options(${name})
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+                       PROPERTIES LABELS "${ARG_LABELS}")
+endfunction()

@@ -1,0 +1,56 @@
+#pragma once
+
+// The program's settings: the user's and cache directories, the built-in defaults (one of
+// which comes from MPD's own configuration file), the process-wide store and its lookups.
+//
+// Init runs once on the main thread before anything else; everything here is read-only
+// afterwards.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "config/store.h"
+#include "config/value.h"
+#include "core/error.h"
+
+namespace config {
+
+// The user's home (HOME) and cache directory (XDG_CACHE_HOME, else HOME + "/.cache");
+// empty when unknown.
+extern std::string HOME_DIR;
+extern std::string USER_CACHE_DIR;
+
+// The built-in defaults, in the order they are made.
+extern std::vector<std::pair<std::string, Value>> defaults;
+
+// Module initialisation: the directories, the defaults and the key tables. Fails only when
+// MPD's configuration file cannot be read; the caller prints "No Config File for mpd Found"
+// and the error, and stops.
+core::Result<void> Init();
+
+// The music directory named by the first line of HOME_DIR/.config/mpd/mpd.conf that holds
+// "music_directory" (comment lines skipped), without its quotes; a leading "~/" becomes
+// HOME_DIR. Empty when no line names it.
+core::Result<std::string> getMusicDirectory();
+
+// Same rule on a given file's content, for tests and for getMusicDirectory.
+std::string MusicDirectoryFromConf(std::string_view content, std::string_view homeDir);
+
+// Registers the defaults with the process-wide store and reads
+// HOME_DIR/.config/nalvo/config.<ext>; on failure prints "Could Not Read Config file."
+// and goes on with the defaults.
+void ReadConfig();
+
+// The process-wide store that ReadConfig fills.
+Store& GlobalStore();
+
+// Typed lookups on the process-wide store.
+std::string GetString(std::string_view key);
+std::int64_t GetInt(std::string_view key);
+double GetFloat(std::string_view key);
+std::vector<std::string> GetStringList(std::string_view key);
+
+}  // namespace config

@@ -1,0 +1,1 @@
+#include "config/key_map.h"

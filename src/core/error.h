@@ -1,0 +1,25 @@
+#pragma once
+
+// The error value every fallible operation returns beside its result. Modules never let an
+// exception cross their boundary: library exceptions are caught where they are thrown and
+// turned into an Error.
+
+#include <expected>
+#include <string>
+#include <utility>
+
+namespace core {
+
+struct Error {
+  std::string message;
+};
+
+template <typename T>
+using Result = std::expected<T, Error>;
+
+// Shorthand for `return std::unexpected(Error{...})`.
+inline std::unexpected<Error> Fail(std::string message) {
+  return std::unexpected(Error{std::move(message)});
+}
+
+}  // namespace core

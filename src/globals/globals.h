@@ -1,0 +1,21 @@
+#pragma once
+
+// Process-wide state that several modules share. Set during start-up on the main thread;
+// afterwards DirTree changes only on the event loop, and the rest is only read.
+
+#include <memory>
+
+#include "client/files.h"
+#include "mpd/connection.h"
+
+namespace globals {
+
+// The one connection to the server; closed ("close" sent) when it is destroyed.
+extern std::unique_ptr<mpd::Connection> Conn;
+
+// The root of the library tree, which owns every node, and the directory the file view
+// shows (starts at the root).
+extern std::unique_ptr<client::FileNode> DirTreeRoot;
+extern client::FileNode* DirTree;
+
+}  // namespace globals

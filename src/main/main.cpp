@@ -1,0 +1,3 @@
+#include "main/startup.h"
+
+int main() { return app_main::Run(); }

@@ -1,0 +1,2 @@
+#include "main/startup.h"
+namespace app_main { int Run() { return 0; } }

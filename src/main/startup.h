@@ -1,0 +1,4 @@
+#pragma once
+namespace app_main {
+int Run();
+}

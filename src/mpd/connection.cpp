@@ -1,0 +1,1 @@
+#include "mpd/connection.h"

@@ -1,0 +1,93 @@
+#pragma once
+
+// The one connection to the MPD server that the whole program shares.
+//
+// Owns the libmpdclient connection and the address it was opened with (so that it can be
+// reopened after the server drops it). Any thread may call any method: one lock is held
+// around each send and its receive, so a command always travels with its own reply even
+// while the event loop and the cover-art task talk to the server at the same time.
+// Every request has a time limit; a server that stops answering gives an error, not a hung
+// program. Destroying the connection sends "close" and closes the socket.
+
+#include <chrono>
+#include <memory>
+#include <mutex>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/error.h"
+#include "mpd/attributes.h"
+
+struct mpd_connection;
+
+namespace mpd {
+
+// Where the server is: the network type ("tcp", "unix", "tcp4", "tcp6") and the composed
+// address ("host:port" for the TCP types, a socket path for "unix").
+struct Address {
+  std::string networkType;
+  std::string address;
+};
+
+// Composes the address from the configuration's NETWORK_TYPE, NETWORK_ADDRESS and
+// MPD_PORT: "tcp" joins address and port with ":", "unix" takes the address alone, and any
+// other type joins address and port with nothing between them. An empty port with "tcp"
+// leaves a trailing ":", which Open then refuses.
+Address ComposeAddress(std::string_view networkType, std::string_view networkAddress,
+                       std::string_view port);
+
+// One command and its arguments; the arguments are quoted on the wire.
+struct Command {
+  std::string name;
+  std::vector<std::string> args;
+};
+
+struct ConnectionDeleter {
+  void operator()(mpd_connection* c) const;
+};
+using ConnectionPtr = std::unique_ptr<mpd_connection, ConnectionDeleter>;
+
+class Connection {
+ public:
+  static constexpr std::chrono::milliseconds kDefaultTimeout{10'000};
+
+  // Connects and checks the greeting ("OK MPD ..."). Errors name the address and the cause.
+  static core::Result<std::unique_ptr<Connection>> Open(
+      const Address& address, std::chrono::milliseconds timeout = kDefaultTimeout);
+
+  ~Connection();
+  Connection(const Connection&) = delete;
+  Connection& operator=(const Connection&) = delete;
+
+  // Sends one command and reads its whole reply. Entries start at each "file", "directory"
+  // or "playlist" line; "directory" and "playlist" entries are dropped, so a listing gives
+  // one Attributes per song. A reply without such lines (e.g. "status") is one entry; an
+  // empty reply is an empty list. An ACK from the server is an error whose message is the
+  // server's text; the connection stays usable after it.
+  core::Result<Reply> Run(const Command& command);
+  core::Result<Reply> Run(std::string_view name, std::initializer_list<std::string_view> args = {});
+
+  // Sends all commands in one command list (one round trip) and returns one reply per
+  // command, in order. If any command fails, the whole call fails.
+  core::Result<std::vector<Reply>> RunList(std::span<const Command> commands);
+
+  // Drops the current socket (without "close") and connects again to the same address.
+  core::Result<void> Reconnect();
+
+  // Sends "close" and closes the socket; later calls fail. Safe to call more than once.
+  void Close();
+
+  const Address& address() const { return address_; }
+
+ private:
+  Connection(Address address, std::chrono::milliseconds timeout, ConnectionPtr conn);
+
+  Address address_;
+  std::chrono::milliseconds timeout_;
+  std::mutex mutex_;
+  ConnectionPtr conn_;  // null once closed
+};
+
+}  // namespace mpd

@@ -1,0 +1,143 @@
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "client/files.h"
+
+namespace {
+
+using client::FileNode;
+using client::FileNodes;
+using client::GenerateDirectoryTree;
+
+mpd::Reply Listing(std::initializer_list<std::pair<const char*, const char*>> songs) {
+  mpd::Reply reply;
+  for (auto [file, title] : songs) {
+    mpd::Attributes a;
+    a.Add("file", file);
+    if (title) a.Add("Title", title);
+    reply.push_back(std::move(a));
+  }
+  return reply;
+}
+
+// The tree as indented text: "Path|AbsolutePath|Title" per node, children below.
+void Dump(const FileNode& node, int depth, std::string& out) {
+  for (const auto& child : node.Children) {
+    out += std::string(depth * 2, ' ') + child->Path + "|" + child->AbsolutePath + "|" +
+           child->Title + "\n";
+    EXPECT_EQ(child->Parent, &node) << child->AbsolutePath;
+    Dump(*child, depth + 1, out);
+  }
+}
+
+std::string Dump(const FileNode& root) {
+  std::string out;
+  Dump(root, 0, out);
+  return out;
+}
+
+TEST(DirectoryTree, Shapes) {
+  struct Case {
+    const char* name;
+    mpd::Reply listing;
+    const char* want;
+  };
+  const Case cases[] = {
+      {"siblings keep first-appearance order",
+       Listing({{"a/b/x.mp3", "X"}, {"a/c/y.mp3", "Y"}, {"a/b/z.mp3", "Z"}}),
+       "a|a|X\n"
+       "  b|a/b|X\n"
+       "    x.mp3|a/b/x.mp3|X\n"
+       "    z.mp3|a/b/z.mp3|Z\n"
+       "  c|a/c|Y\n"
+       "    y.mp3|a/c/y.mp3|Y\n"},
+      {"top-level song", Listing({{"s.flac", "S"}}), "s.flac|s.flac|S\n"},
+      {"case differs gives two nodes", Listing({{"A.mp3", "1"}, {"a.mp3", "2"}}),
+       "A.mp3|A.mp3|1\na.mp3|a.mp3|2\n"},
+      {"missing title is empty", Listing({{"d/t.ogg", nullptr}}), "d|d|\n  t.ogg|d/t.ogg|\n"},
+      {"doubled slash gives an empty segment without separator", Listing({{"a//b", "T"}}),
+       "a|a|T\n  |a/|T\n    b|a/b|T\n"},
+      {"leading slash", Listing({{"/x", "T"}}), "||T\n  x|x|T\n"},
+      {"trailing slash", Listing({{"x/", "T"}}), "x|x|T\n  |x/|T\n"},
+      {"empty file value", Listing({{"", "T"}}), "||T\n"},
+      {"empty listing", mpd::Reply{}, ""},
+  };
+  for (const Case& c : cases) {
+    auto root = GenerateDirectoryTree(c.listing);
+    EXPECT_EQ(root->Path, "");
+    EXPECT_EQ(root->AbsolutePath, "");
+    EXPECT_EQ(root->Parent, nullptr);
+    EXPECT_EQ(Dump(*root), c.want) << c.name;
+  }
+}
+
+TEST(DirectoryTree, WalkingDownAndUpKeepsTheTreeWhole) {
+  auto root = GenerateDirectoryTree(Listing({{"a/b/x", "X"}}));
+  FileNode* dir = root.get();
+  dir = dir->Children[0].get();
+  dir = dir->Children[0].get();
+  // Siblings added after the deeper nodes exist must not move them.
+  for (int i = 0; i < 1000; ++i) root->AddChildren("n" + std::to_string(i), "");
+  for (int i = 0; i < 1000; ++i) root->Children[0]->AddChildren("m" + std::to_string(i), "");
+  EXPECT_EQ(dir->AbsolutePath, "a/b");
+  dir = dir->Parent->Parent;
+  EXPECT_EQ(dir, root.get());
+  EXPECT_EQ(dir->Children.size(), 1001u);
+  EXPECT_EQ(dir->Children[0]->Children.size(), 1001u);
+}
+
+TEST(DirectoryTree, FileNodesOfferPathForDirectoriesAndTitleForSongs) {
+  auto root = GenerateDirectoryTree(Listing({{"dir/song.mp3", "Song"}, {"untitled.mp3", nullptr}}));
+  FileNodes nodes(root->Children);
+  ASSERT_EQ(nodes.Len(), 2u);
+  EXPECT_EQ(nodes.String(0), "dir");
+  EXPECT_EQ(nodes.String(1), "");
+  EXPECT_EQ(FileNodes(root->Children[0]->Children).String(0), "Song");
+  EXPECT_EQ(FileNodes(GenerateDirectoryTree({})->Children).Len(), 0u);
+}
+
+// The indexed build against the plain rule: scan the children in order, first equal Path
+// wins, otherwise append. Random paths over a tiny alphabet give many shared prefixes,
+// empty segments and revisits of earlier directories.
+FileNode* ReferenceInsert(FileNode& root, std::string_view file, std::string_view title) {
+  FileNode* current = &root;
+  std::size_t start = 0;
+  while (true) {
+    const std::size_t slash = file.find('/', start);
+    const std::string_view seg = file.substr(
+        start, slash == std::string_view::npos ? std::string_view::npos : slash - start);
+    FileNode* found = nullptr;
+    for (auto& child : current->Children)
+      if (child->Path == seg) {
+        found = child.get();
+        break;
+      }
+    current = found ? found : &current->AddChildren(seg, title);
+    if (slash == std::string_view::npos) return current;
+    start = slash + 1;
+  }
+}
+
+TEST(DirectoryTree, MatchesLinearReferenceOnRandomListings) {
+  std::mt19937 rng(7);
+  for (int round = 0; round < 50; ++round) {
+    mpd::Reply listing;
+    FileNode reference;
+    const int songs = 1 + static_cast<int>(rng() % 200);
+    for (int i = 0; i < songs; ++i) {
+      std::string file;
+      const int length = static_cast<int>(rng() % 8);
+      for (int j = 0; j < length; ++j) file += "ab/"[rng() % 3];
+      const std::string title = "t" + std::to_string(i);
+      mpd::Attributes a{{"file", file}, {"Title", title}};
+      listing.push_back(a);
+      ReferenceInsert(reference, file, title);
+    }
+    EXPECT_EQ(Dump(*GenerateDirectoryTree(listing)), Dump(reference)) << "round " << round;
+  }
+}
+
+}  // namespace
