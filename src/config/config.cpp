@@ -1,1 +1,124 @@
 #include "config/config.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "config/key_map.h"
+#include "config/read_file.h"
+
+namespace config {
+
+std::string HOME_DIR;
+std::string USER_CACHE_DIR;
+std::vector<std::pair<std::string, Value>> defaults;
+
+namespace {
+
+std::string Getenv(const char* name) {
+  const char* v = std::getenv(name);
+  return v ? std::string(v) : std::string();
+}
+
+std::string WithSlash(std::string dir) {
+  if (dir.empty() || dir.back() != '/') dir += '/';
+  return dir;
+}
+
+}  // namespace
+
+Store& GlobalStore() {
+  static Store store;
+  return store;
+}
+
+core::Result<void> Init() {
+  HOME_DIR = Getenv("HOME");
+  USER_CACHE_DIR = Getenv("XDG_CACHE_HOME");
+  if (USER_CACHE_DIR.empty() && !HOME_DIR.empty()) USER_CACHE_DIR = HOME_DIR + "/.cache";
+  GlobalStore() = Store();
+
+  defaults.clear();
+  defaults.reserve(10);
+  defaults.emplace_back("ADDITIONAL_PADDING_X", Value{std::int64_t{12}});
+  defaults.emplace_back("ADDITIONAL_PADDING_Y", Value{std::int64_t{16}});
+  defaults.emplace_back("IMAGE_WIDTH_EXTRA_X", Value{-1.5});
+  defaults.emplace_back("IMAGE_WIDTH_EXTRA_Y", Value{-3.75});
+  defaults.emplace_back("NETWORK_TYPE", Value{std::string("tcp")});
+  defaults.emplace_back("NETWORK_ADDRESS", Value{std::string("localhost")});
+  auto musicDirectory = getMusicDirectory();
+  if (!musicDirectory) return std::unexpected(musicDirectory.error());
+  defaults.emplace_back("MUSIC_DIRECTORY", Value{WithSlash(std::move(*musicDirectory))});
+  defaults.emplace_back("DEFAULT_IMAGE_PATH", Value{std::string("default.jpg")});
+  defaults.emplace_back("CACHE_DIR", Value{WithSlash(USER_CACHE_DIR)});
+
+  BuildKeyTables();
+  return {};
+}
+
+std::string MusicDirectoryFromConf(std::string_view content, std::string_view homeDir) {
+  constexpr std::string_view kKey = "music_directory";
+  constexpr std::string_view kBlanks = " \t";
+  while (!content.empty()) {
+    auto newline = content.find('\n');
+    std::string_view line = content.substr(0, newline);
+    content = newline == std::string_view::npos ? std::string_view() : content.substr(newline + 1);
+
+    // A commented-out setting must not decide: mpd itself ignores it.
+    auto first = line.find_first_not_of(kBlanks);
+    if (first != std::string_view::npos && line[first] == '#') continue;
+    auto at = line.find(kKey);
+    if (at == std::string_view::npos) continue;
+
+    std::string_view value = line.substr(at + kKey.size());
+    auto begin = value.find_first_not_of(kBlanks);
+    if (begin == std::string_view::npos) return {};
+    value = value.substr(begin, value.find_last_not_of(kBlanks) - begin + 1);
+    // A quoted value ends at its closing quote, so that a comment after it on the same
+    // line ("/x" # old disk) is not taken for part of the path.
+    if (value.front() == '"') {
+      if (auto close = value.find('"', 1); close != std::string_view::npos)
+        value = value.substr(0, close + 1);
+    }
+    // Drops the quotation marks; a value too short to hold both leaves nothing.
+    if (value.size() <= 2) return {};
+    value = value.substr(1, value.size() - 2);
+
+    // As mpd reads it: "~" is the user's home.
+    if (value == "~") return std::string(homeDir);
+    if (value.starts_with("~/")) return std::string(homeDir) + std::string(value.substr(1));
+    return std::string(value);
+  }
+  return {};
+}
+
+core::Result<std::string> getMusicDirectory() {
+  auto content = ReadWholeFile(HOME_DIR + "/.config/mpd/mpd.conf");
+  if (!content) return std::unexpected(content.error());
+  return MusicDirectoryFromConf(*content, HOME_DIR);
+}
+
+void ReadConfig() {
+  Store fresh;
+  for (const auto& [key, value] : defaults) fresh.SetDefault(key, value);
+  auto read = fresh.ReadFile(HOME_DIR + "/.config/nalvo", "config");
+  GlobalStore() = std::move(fresh);
+  if (!read) {
+    std::fputs("Could Not Read Config file.\n", stdout);
+    std::fflush(stdout);
+  }
+}
+
+std::string GetString(std::string_view key) {
+  return GlobalStore().GetString(key);
+}
+std::int64_t GetInt(std::string_view key) {
+  return GlobalStore().GetInt(key);
+}
+double GetFloat(std::string_view key) {
+  return GlobalStore().GetFloat(key);
+}
+std::vector<std::string> GetStringList(std::string_view key) {
+  return GlobalStore().GetStringList(key);
+}
+
+}  // namespace config

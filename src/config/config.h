@@ -32,8 +32,9 @@ extern std::vector<std::pair<std::string, Value>> defaults;
 core::Result<void> Init();
 
 // The music directory named by the first line of HOME_DIR/.config/mpd/mpd.conf that holds
-// "music_directory" (comment lines skipped), without its quotes; a leading "~/" becomes
-// HOME_DIR. Empty when no line names it.
+// "music_directory" (comment lines skipped), without its quotes and anything after them;
+// a leading "~" (alone or before "/") becomes HOME_DIR, as mpd reads it. Empty when no line
+// names it. Fails, with the system's text, only when the file cannot be read.
 core::Result<std::string> getMusicDirectory();
 
 // Same rule on a given file's content, for tests and for getMusicDirectory.

@@ -19,9 +19,9 @@ namespace config {
 
 // The extensions tried, in this order, after the base name; the first file that exists is
 // read in the format its extension names.
-inline constexpr std::string_view kExtensions[] = {
-    "json", "toml", "yaml", "yml", "properties", "props", "prop",
-    "hcl",  "tfvars", "dotenv", "env", "ini"};
+inline constexpr std::string_view kExtensions[] = {"json",       "toml",   "yaml", "yml",
+                                                   "properties", "props",  "prop", "hcl",
+                                                   "tfvars",     "dotenv", "env",  "ini"};
 
 class Store {
  public:

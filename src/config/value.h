@@ -16,10 +16,12 @@ using List = std::vector<Value>;
 struct Value {
   std::variant<std::string, std::int64_t, double, bool, List> data;
 
-  // A number written as text reads as that number; anything unconvertible reads as 0.
+  // A number written as text reads as that number (a fraction truncated for AsInt), true as
+  // 1; anything unconvertible reads as 0.
   std::int64_t AsInt() const;
   double AsFloat() const;
-  // A number reads as its decimal digits; a list or anything unconvertible as empty text.
+  // A number reads as its decimal digits (a float in its shortest exact form, -1.5 as
+  // "-1.5"), a boolean as "true" or "false", a list as empty text.
   std::string AsString() const;
   // A list item by item; text split at white space.
   std::vector<std::string> AsStringList() const;

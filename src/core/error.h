@@ -11,7 +11,15 @@
 namespace core {
 
 struct Error {
+  // The few failures a caller acts on rather than only reports.
+  enum class Kind {
+    kOther,
+    kPeerClosed,  // the other end hung up (e.g. a server dropping a client whose reply
+                  // outgrew its buffer)
+  };
+
   std::string message;
+  Kind kind = Kind::kOther;
 };
 
 template <typename T>

@@ -1,3 +1,3 @@
 #include "main/startup.h"
 
-int main() { return app_main::Run(); }
+int main() { return app::Run(); }

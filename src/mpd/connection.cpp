@@ -1,1 +1,362 @@
 #include "mpd/connection.h"
+
+#include <mpd/client.h>
+#include <netdb.h>
+#include <sys/socket.h>
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <climits>
+#include <cstddef>
+#include <filesystem>
+#include <system_error>
+#include <utility>
+
+namespace mpd {
+
+namespace {
+
+// The most arguments one command may carry; the protocol's longest commands (searches
+// with several tag/value pairs) stay well below it.
+constexpr std::size_t kMaxArgs = 16;
+
+std::string Quoted(std::string_view text) {
+  return "\"" + std::string(text) + "\"";
+}
+
+// libmpdclient takes the arguments as C varargs, so each possible count gets its own
+// instantiation and a table picks the right one at run time. Quoting stays the library's.
+template <std::size_t... I>
+bool SendWith(mpd_connection* c, const Command& command, std::index_sequence<I...>) {
+  return mpd_send_command(c, command.name.c_str(), command.args[I].c_str()...,
+                          static_cast<const char*>(nullptr));
+}
+
+template <std::size_t N>
+bool SendN(mpd_connection* c, const Command& command) {
+  return SendWith(c, command, std::make_index_sequence<N>{});
+}
+
+template <std::size_t... N>
+constexpr auto MakeSenders(std::index_sequence<N...>) {
+  return std::array{&SendN<N>...};
+}
+
+constexpr auto kSenders = MakeSenders(std::make_index_sequence<kMaxArgs + 1>{});
+
+bool Send(mpd_connection* c, const Command& command) {
+  return kSenders[command.args.size()](c, command);
+}
+
+// A line break in an argument would end the command early and let the rest of the text
+// (a file name, a search typed by the user) run as a command of its own; a NUL would cut
+// the argument short. Neither can be quoted, so such a command is refused before sending.
+core::Result<void> CheckCommand(const Command& command) {
+  if (command.name.empty() || command.name.find_first_of(" \t\r\n\"'\\") != std::string::npos ||
+      command.name.find('\0') != std::string::npos)
+    return core::Fail("invalid MPD command name " + Quoted(command.name));
+  if (command.args.size() > kMaxArgs)
+    return core::Fail("too many arguments for MPD command \"" + command.name + "\"");
+  for (const std::string& arg : command.args)
+    if (arg.find_first_of(std::string_view("\r\n\0", 3)) != std::string::npos)
+      return core::Fail("argument of MPD command \"" + command.name +
+                        "\" contains a line break or NUL character");
+  return {};
+}
+
+struct HostPort {
+  std::string host;
+  unsigned port = 0;
+};
+
+// Splits "host:port" (or "[v6-address]:port") at the last ":".
+core::Result<HostPort> SplitHostPort(const std::string& address) {
+  std::string_view host;
+  std::string_view portText;
+  if (address.starts_with('[')) {
+    std::size_t close = address.find(']');
+    if (close == std::string::npos)
+      return core::Fail("unterminated \"[\" in address " + Quoted(address));
+    host = std::string_view(address).substr(1, close - 1);
+    std::string_view rest = std::string_view(address).substr(close + 1);
+    if (rest.empty() || rest.front() != ':')
+      return core::Fail("no port in address " + Quoted(address));
+    portText = rest.substr(1);
+  } else {
+    std::size_t colon = address.rfind(':');
+    if (colon == std::string::npos) return core::Fail("no port in address " + Quoted(address));
+    host = std::string_view(address).substr(0, colon);
+    portText = std::string_view(address).substr(colon + 1);
+  }
+  if (portText.empty()) return core::Fail("no port in address " + Quoted(address));
+  if (host.empty()) return core::Fail("no host in address " + Quoted(address));
+  // libmpdclient takes a host starting with "/" or "@" for a local socket; a TCP type
+  // must not end up there.
+  if (host.front() == '/' || host.front() == '@')
+    return core::Fail("not a host name in address " + Quoted(address));
+
+  unsigned port = 0;
+  const char* end = portText.data() + portText.size();
+  auto [ptr, ec] = std::from_chars(portText.data(), end, port);
+  // Port 0 would make libmpdclient fall back to its default port and environment.
+  if (ec != std::errc() || ptr != end || port == 0 || port > 65535)
+    return core::Fail("invalid port " + Quoted(portText) + " in address " + Quoted(address));
+  return HostPort{std::string(host), port};
+}
+
+// The text of a failed connect, with the greeting check named plainly.
+core::Error ConnectError(mpd_connection* c, const std::string& address) {
+  switch (mpd_connection_get_error(c)) {
+    case MPD_ERROR_MALFORMED:
+      return {"server at " + Quoted(address) + " did not greet as MPD"};
+    case MPD_ERROR_TIMEOUT:
+      return {"server at " + Quoted(address) + " did not answer in time"};
+    default:
+      return {"could not connect to " + Quoted(address) + ": " +
+              mpd_connection_get_error_message(c)};
+  }
+}
+
+// One attempt: libmpdclient connects, reads the greeting and checks "OK MPD".
+core::Result<ConnectionPtr> Dial(const char* host, unsigned port, unsigned timeoutMs,
+                                 const std::string& address) {
+  ConnectionPtr conn(mpd_connection_new(host, port, timeoutMs));
+  if (!conn) return core::Fail("out of memory connecting to " + Quoted(address));
+  if (mpd_connection_get_error(conn.get()) != MPD_ERROR_SUCCESS)
+    return std::unexpected(ConnectError(conn.get(), address));
+  return conn;
+}
+
+// "tcp4" and "tcp6": the host is resolved here, restricted to one address family, and
+// libmpdclient is given the numeric addresses one by one.
+core::Result<ConnectionPtr> DialFamily(const HostPort& target, int family, unsigned timeoutMs,
+                                       const std::string& address) {
+  addrinfo hints{};
+  hints.ai_family = family;
+  hints.ai_socktype = SOCK_STREAM;
+  addrinfo* found = nullptr;
+  std::string service = std::to_string(target.port);
+  if (int rc = getaddrinfo(target.host.c_str(), service.c_str(), &hints, &found); rc != 0)
+    return core::Fail("cannot resolve " + Quoted(target.host) + " as an " +
+                      (family == AF_INET ? "IPv4" : "IPv6") + " address: " + gai_strerror(rc));
+  std::unique_ptr<addrinfo, decltype(&freeaddrinfo)> owner(found, &freeaddrinfo);
+
+  core::Result<ConnectionPtr> result = core::Fail("no address for " + Quoted(address));
+  for (const addrinfo* ai = found; ai != nullptr; ai = ai->ai_next) {
+    char numeric[NI_MAXHOST];
+    if (getnameinfo(ai->ai_addr, ai->ai_addrlen, numeric, sizeof numeric, nullptr, 0,
+                    NI_NUMERICHOST) != 0)
+      continue;
+    result = Dial(numeric, target.port, timeoutMs, address);
+    if (result) break;
+  }
+  return result;
+}
+
+core::Result<ConnectionPtr> Connect(const Address& address, unsigned timeoutMs) {
+  const std::string& type = address.networkType;
+  if (type == "unix") {
+    if (address.address.empty()) return core::Fail("no socket path given for MPD");
+    std::string path = address.address;
+    // "@name" is an abstract socket; any other path must be absolute for libmpdclient to
+    // take it for a socket rather than a host name.
+    if (path.front() != '/' && path.front() != '@') {
+      std::error_code ec;
+      path = std::filesystem::absolute(path, ec).string();
+      if (ec) return core::Fail("cannot resolve socket path " + Quoted(address.address));
+    }
+    return Dial(path.c_str(), 0, timeoutMs, address.address);
+  }
+  if (type == "tcp" || type == "tcp4" || type == "tcp6") {
+    auto target = SplitHostPort(address.address);
+    if (!target) return std::unexpected(target.error());
+    if (type == "tcp") return Dial(target->host.c_str(), target->port, timeoutMs, address.address);
+    return DialFamily(*target, type == "tcp4" ? AF_INET : AF_INET6, timeoutMs, address.address);
+  }
+  return core::Fail("unsupported network type " + Quoted(type));
+}
+
+// The time limit as libmpdclient is given it. Debian's libmpdclient 2.20 reads the part
+// below one second as microseconds (a limit of 200 ms fires after 0.2 ms, one of 1500 ms
+// after one second), so the limit is rounded up to whole seconds; 0 would mean "the
+// default or $MPD_TIMEOUT".
+unsigned TimeoutMs(std::chrono::milliseconds timeout) {
+  constexpr long long kMax = UINT_MAX / 1000 * 1000;
+  long long ms = std::max<long long>(timeout.count(), 1);
+  return static_cast<unsigned>(std::min((ms + 999) / 1000 * 1000, kMax));
+}
+
+// Reads the pairs of one reply (up to "OK" or "list_OK") into `reply`. False on any
+// error, which the connection's error state then describes.
+//
+// A listing's entries each start at "file", "directory" or "playlist"; only songs are
+// kept, so a directory or playlist entry is skipped together with the attributes that
+// follow it ("Last-Modified", ...). A reply that starts with some other key (status,
+// stats) is one entry, and there "playlist" is the queue version, an ordinary attribute.
+bool ReadEntries(mpd_connection* c, Reply& reply) {
+  bool listing = false;   // an entry key has been seen
+  bool skipping = false;  // inside a directory or playlist entry
+  while (mpd_pair* pair = mpd_recv_pair(c)) {
+    std::string_view key = pair->name;
+    if (key == "file") {
+      listing = true;
+      skipping = false;
+      reply.emplace_back();
+    } else if ((key == "directory" || key == "playlist") && (listing || reply.empty())) {
+      listing = true;
+      skipping = true;
+    }
+    if (!skipping) {
+      if (reply.empty()) reply.emplace_back();
+      reply.back().Add(key, pair->value);
+    }
+    mpd_return_pair(c, pair);
+  }
+  return mpd_connection_get_error(c) == MPD_ERROR_SUCCESS;
+}
+
+}  // namespace
+
+Address ComposeAddress(std::string_view networkType, std::string_view networkAddress,
+                       std::string_view port) {
+  Address out{std::string(networkType), std::string(networkAddress)};
+  if (networkType == "tcp") {
+    out.address += ':';
+    out.address += port;
+  } else if (networkType != "unix") {
+    out.address += port;
+  }
+  return out;
+}
+
+void ConnectionDeleter::operator()(mpd_connection* c) const {
+  mpd_connection_free(c);
+}
+
+core::Result<std::unique_ptr<Connection>> Connection::Open(const Address& address,
+                                                           std::chrono::milliseconds timeout) {
+  auto conn = Connect(address, TimeoutMs(timeout));
+  if (!conn) return std::unexpected(conn.error());
+  return std::unique_ptr<Connection>(new Connection(address, timeout, std::move(*conn)));
+}
+
+Connection::Connection(Address address, std::chrono::milliseconds timeout, ConnectionPtr conn)
+    : address_(std::move(address)), timeout_(timeout), conn_(std::move(conn)) {}
+
+Connection::~Connection() {
+  Close();
+}
+
+core::Result<Reply> Connection::Run(std::string_view name,
+                                    std::initializer_list<std::string_view> args) {
+  Command command{std::string(name), {}};
+  command.args.reserve(args.size());
+  for (std::string_view arg : args) command.args.emplace_back(arg);
+  return Run(command);
+}
+
+core::Result<Reply> Connection::Run(const Command& command) {
+  if (auto ok = CheckCommand(command); !ok) return std::unexpected(ok.error());
+  std::lock_guard lock(mutex_);
+  if (!conn_) return NotConnected();
+  mpd_connection* c = conn_.get();
+  Reply reply;
+  if (!Send(c, command) || !ReadEntries(c, reply) || !mpd_response_finish(c))
+    return std::unexpected(TakeError());
+  return reply;
+}
+
+core::Result<std::vector<Reply>> Connection::RunList(std::span<const Command> commands) {
+  for (const Command& command : commands)
+    if (auto ok = CheckCommand(command); !ok) return std::unexpected(ok.error());
+  std::vector<Reply> replies;
+  if (commands.empty()) return replies;
+  replies.reserve(commands.size());
+
+  std::lock_guard lock(mutex_);
+  if (!conn_) return NotConnected();
+  mpd_connection* c = conn_.get();
+  bool sent = mpd_command_list_begin(c, true);
+  for (std::size_t i = 0; sent && i < commands.size(); ++i) sent = Send(c, commands[i]);
+  if (!sent || !mpd_command_list_end(c)) {
+    // The server may hold a half-sent list; nothing later on this socket can be trusted.
+    core::Error error = TakeError();
+    Drop(error.message);
+    return std::unexpected(error);
+  }
+  for (std::size_t i = 0; i < commands.size(); ++i) {
+    Reply& reply = replies.emplace_back();
+    // "list_OK" ends each reply; mpd_response_next steps over it to the next one.
+    if (!ReadEntries(c, reply) || (i + 1 < commands.size() && !mpd_response_next(c)))
+      return std::unexpected(TakeError());
+  }
+  if (!mpd_response_finish(c)) return std::unexpected(TakeError());
+  return replies;
+}
+
+core::Result<void> Connection::Reconnect() {
+  std::lock_guard lock(mutex_);
+  SayGoodbye();
+  auto conn = Connect(address_, TimeoutMs(timeout_));
+  if (!conn) {
+    lost_ = conn.error().message;
+    return std::unexpected(conn.error());
+  }
+  conn_ = std::move(*conn);
+  lost_.clear();
+  return {};
+}
+
+void Connection::Close() {
+  std::lock_guard lock(mutex_);
+  if (conn_) {
+    SayGoodbye();
+    lost_ = "the connection was closed";
+  }
+}
+
+void Connection::SayGoodbye() {
+  if (!conn_) return;
+  // Best effort: the server may be gone already, and there is nothing to do about it.
+  mpd_send_command(conn_.get(), "close", static_cast<const char*>(nullptr));
+  conn_.reset();
+}
+
+core::Error Connection::TakeError() {
+  mpd_connection* c = conn_.get();
+  enum mpd_error code = mpd_connection_get_error(c);
+  std::string message = mpd_connection_get_error_message(c);
+  // An ACK (and a refused argument) ends only the one request: the connection goes on.
+  if (code == MPD_ERROR_SERVER || code == MPD_ERROR_ARGUMENT || code == MPD_ERROR_STATE) {
+    if (mpd_connection_clear_error(c)) return {message};
+  }
+  core::Error::Kind kind = core::Error::Kind::kOther;
+  switch (code) {
+    case MPD_ERROR_TIMEOUT:
+      message = "no reply from " + Quoted(address_.address) + " within " +
+                std::to_string(TimeoutMs(timeout_)) + " ms";
+      break;
+    case MPD_ERROR_CLOSED:
+      message = "server at " + Quoted(address_.address) + " closed the connection";
+      kind = core::Error::Kind::kPeerClosed;
+      break;
+    default:
+      message = "connection to " + Quoted(address_.address) + " failed: " + message;
+      break;
+  }
+  Drop(message);
+  return {message, kind};
+}
+
+void Connection::Drop(const std::string& reason) {
+  // The socket is no longer in step with the server, so "close" is not sent.
+  conn_.reset();
+  lost_ = reason;
+}
+
+std::unexpected<core::Error> Connection::NotConnected() const {
+  return core::Fail("not connected to MPD at " + Quoted(address_.address) + " (" + lost_ + ")");
+}
+
+}  // namespace mpd

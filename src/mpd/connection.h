@@ -10,6 +10,7 @@
 // program. Destroying the connection sends "close" and closes the socket.
 
 #include <chrono>
+#include <initializer_list>
 #include <memory>
 #include <mutex>
 #include <span>
@@ -54,6 +55,8 @@ class Connection {
   static constexpr std::chrono::milliseconds kDefaultTimeout{10'000};
 
   // Connects and checks the greeting ("OK MPD ..."). Errors name the address and the cause.
+  // `timeout` limits the connect and every later request; it is rounded up to whole
+  // seconds (see TimeoutMs in connection.cpp).
   static core::Result<std::unique_ptr<Connection>> Open(
       const Address& address, std::chrono::milliseconds timeout = kDefaultTimeout);
 
@@ -62,21 +65,27 @@ class Connection {
   Connection& operator=(const Connection&) = delete;
 
   // Sends one command and reads its whole reply. Entries start at each "file", "directory"
-  // or "playlist" line; "directory" and "playlist" entries are dropped, so a listing gives
-  // one Attributes per song. A reply without such lines (e.g. "status") is one entry; an
-  // empty reply is an empty list. An ACK from the server is an error whose message is the
-  // server's text; the connection stays usable after it.
+  // or "playlist" line; "directory" and "playlist" entries are dropped with their
+  // attributes, so a listing gives one Attributes per song. A reply that starts with any
+  // other key (status, stats) is one entry up to its first "file" line; there "playlist" is
+  // an ordinary attribute (the queue's version). An empty reply is an empty list. An ACK from the
+  // server is an error whose message is the server's text; the connection stays usable after it. A
+  // transport failure (server gone, time limit passed) breaks the connection: this and later calls
+  // fail until Reconnect. An argument holding a line break is refused before anything is sent.
   core::Result<Reply> Run(const Command& command);
   core::Result<Reply> Run(std::string_view name, std::initializer_list<std::string_view> args = {});
 
   // Sends all commands in one command list (one round trip) and returns one reply per
-  // command, in order. If any command fails, the whole call fails.
+  // command, in order. If any command fails, the whole call fails (an ACK leaves the
+  // connection usable, as for Run). An empty list sends nothing.
   core::Result<std::vector<Reply>> RunList(std::span<const Command> commands);
 
-  // Drops the current socket (without "close") and connects again to the same address.
+  // Closes the current socket (sending "close" first while it is still in step with the
+  // server) and connects again to the same address with the same time limit.
   core::Result<void> Reconnect();
 
-  // Sends "close" and closes the socket; later calls fail. Safe to call more than once.
+  // Sends "close" and closes the socket; later calls fail until Reconnect. Safe to call
+  // more than once.
   void Close();
 
   const Address& address() const { return address_; }
@@ -84,10 +93,20 @@ class Connection {
  private:
   Connection(Address address, std::chrono::milliseconds timeout, ConnectionPtr conn);
 
+  // The helpers below run with mutex_ held.
+  // Sends "close" (best effort) and frees the socket.
+  void SayGoodbye();
+  // Turns libmpdclient's error state into an Error: clears it after an ACK, and drops the
+  // socket after a transport failure (closed, timed out, garbled).
+  core::Error TakeError();
+  void Drop(const std::string& reason);
+  std::unexpected<core::Error> NotConnected() const;
+
   Address address_;
   std::chrono::milliseconds timeout_;
   std::mutex mutex_;
-  ConnectionPtr conn_;  // null once closed
+  ConnectionPtr conn_;  // null once closed or broken: every call then fails at once
+  std::string lost_;    // why conn_ is null
 };
 
 }  // namespace mpd

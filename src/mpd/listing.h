@@ -4,10 +4,10 @@
 // server's order.
 //
 // A server with default settings refuses the whole listing of a large library (its output
-// buffer fills and it drops the client). Then the listing is fetched in parts over a fresh
-// connection: the entries of each directory, then each sub-directory on its own, going
-// deeper where a part is still refused. The parts give the same songs in the same order as
-// the whole listing would.
+// buffer fills and it drops the client). Then the songs are fetched over a fresh
+// connection in windows of the whole library ("find" with a base filter walks the library
+// in the same order), the window shrinking while a part is still refused. The parts give
+// the same songs in the same order as the whole listing would.
 
 #include "core/error.h"
 #include "mpd/attributes.h"

@@ -101,7 +101,8 @@ TEST(DirectoryTree, FileNodesOfferPathForDirectoriesAndTitleForSongs) {
 
 // The indexed build against the plain rule: scan the children in order, first equal Path
 // wins, otherwise append. Random paths over a tiny alphabet give many shared prefixes,
-// empty segments and revisits of earlier directories.
+// empty segments and revisits of earlier directories; paths from a pool of names give
+// directories wide enough to need an index of their own.
 FileNode* ReferenceInsert(FileNode& root, std::string_view file, std::string_view title) {
   FileNode* current = &root;
   std::size_t start = 0;
@@ -126,11 +127,17 @@ TEST(DirectoryTree, MatchesLinearReferenceOnRandomListings) {
   for (int round = 0; round < 50; ++round) {
     mpd::Reply listing;
     FileNode reference;
-    const int songs = 1 + static_cast<int>(rng() % 200);
+    const int songs = 1 + static_cast<int>(rng() % 400);
     for (int i = 0; i < songs; ++i) {
       std::string file;
-      const int length = static_cast<int>(rng() % 8);
-      for (int j = 0; j < length; ++j) file += "ab/"[rng() % 3];
+      if (round % 2 == 0) {
+        const int length = static_cast<int>(rng() % 8);
+        for (int j = 0; j < length; ++j) file += "ab/"[rng() % 3];
+      } else {
+        const int depth = 1 + static_cast<int>(rng() % 3);
+        for (int j = 0; j < depth; ++j)
+          file += (j ? "/" : "") + (rng() % 20 ? "n" + std::to_string(rng() % 60) : "");
+      }
       const std::string title = "t" + std::to_string(i);
       mpd::Attributes a{{"file", file}, {"Title", title}};
       listing.push_back(a);

@@ -1,0 +1,374 @@
+#include "term/key_decoder.h"
+
+#include <array>
+#include <charconv>
+
+#include <utf8proc.h>
+
+namespace term {
+namespace {
+
+constexpr char kEsc = '\x1b';
+// Longest CSI we wait for; anything longer is noise and is dropped.
+constexpr std::size_t kMaxSequence = 64;
+
+KeyEvent Rune(char32_t c, ModMask mods = ModMask::kNone) {
+  return {Key::kRune, c, mods};
+}
+KeyEvent Named(Key key, ModMask mods = ModMask::kNone) {
+  return {key, 0, mods};
+}
+
+// A C0 control code or DEL as its key. Enter, Tab, Escape and the two Backspaces are keys of
+// their own; the rest are Ctrl with a letter or punctuation.
+KeyEvent ControlKey(unsigned char c) {
+  switch (c) {
+    case 8:
+      return {Key::kBackspace, 8, ModMask::kNone};
+    case 9:
+      return {Key::kTab, 9, ModMask::kNone};
+    case 13:
+      return {Key::kEnter, 13, ModMask::kNone};
+    case 27:
+      return {Key::kEscape, 27, ModMask::kNone};
+    case 127:
+      return {Key::kBackspace2, 127, ModMask::kNone};
+    default:
+      return {static_cast<Key>(c), c, ModMask::kCtrl};
+  }
+}
+
+// xterm encodes modifiers as 1 + a bit set: 1 Shift, 2 Alt, 4 Ctrl, 8 Meta.
+ModMask ModifiersFromParameter(int m) {
+  if (m < 2) return ModMask::kNone;
+  return static_cast<ModMask>((m - 1) & 0x0F);
+}
+
+// The key named by the final byte of "CSI 1;m X" or "SS3 X".
+std::optional<Key> LetterKey(char final) {
+  switch (final) {
+    case 'A':
+      return Key::kUp;
+    case 'B':
+      return Key::kDown;
+    case 'C':
+      return Key::kRight;
+    case 'D':
+      return Key::kLeft;
+    case 'E':
+      return Key::kCenter;
+    case 'F':
+      return Key::kEnd;
+    case 'H':
+      return Key::kHome;
+    case 'P':
+      return Key::kF1;
+    case 'Q':
+      return Key::kF2;
+    case 'R':
+      return Key::kF3;
+    case 'S':
+      return Key::kF4;
+    default:
+      return std::nullopt;
+  }
+}
+
+// The key of "CSI n ~".
+std::optional<Key> TildeKey(int n) {
+  switch (n) {
+    case 1:
+    case 7:
+      return Key::kHome;
+    case 2:
+      return Key::kInsert;
+    case 3:
+      return Key::kDelete;
+    case 4:
+    case 8:
+      return Key::kEnd;
+    case 5:
+      return Key::kPageUp;
+    case 6:
+      return Key::kPageDown;
+    case 11:
+      return Key::kF1;
+    case 12:
+      return Key::kF2;
+    case 13:
+      return Key::kF3;
+    case 14:
+      return Key::kF4;
+    case 15:
+      return Key::kF5;
+    case 17:
+      return Key::kF6;
+    case 18:
+      return Key::kF7;
+    case 19:
+      return Key::kF8;
+    case 20:
+      return Key::kF9;
+    case 21:
+      return Key::kF10;
+    case 23:
+      return Key::kF11;
+    case 24:
+      return Key::kF12;
+    default:
+      return std::nullopt;
+  }
+}
+
+// A key given by its character code with modifiers, as terminals that report every key
+// with modifiers do ("CSI 27;m;code~", "CSI code;m u").
+std::optional<KeyEvent> CodeKey(int code, ModMask mods) {
+  if (code < 0 || code > 0x10FFFF) return std::nullopt;
+  if (code < 32 || code == 127) {
+    KeyEvent event = ControlKey(static_cast<unsigned char>(code));
+    event.mods |= mods;
+    return event;
+  }
+  if (code >= 0x80 && code < 0xA0) return std::nullopt;
+  if (Has(mods, ModMask::kCtrl) && code < 128 && ((code | 0x20) >= 'a' && (code | 0x20) <= 'z')) {
+    KeyEvent event = ControlKey(static_cast<unsigned char>(code & 0x1F));
+    event.mods |= mods;
+    return event;
+  }
+  // Shift is already in the character itself.
+  mods = mods & static_cast<ModMask>(~static_cast<std::uint8_t>(ModMask::kShift));
+  return Rune(static_cast<char32_t>(code), mods);
+}
+
+// Parameters of a CSI, split at ';'; an empty field is -1. Sub-parameters after ':' are
+// ignored. Nothing when a field is not a number.
+std::optional<std::vector<int>> SplitParameters(std::string_view text) {
+  std::vector<int> values;
+  if (text.empty()) return values;
+  std::size_t start = 0;
+  while (true) {
+    const std::size_t end = std::min(text.find(';', start), text.size());
+    std::string_view field = text.substr(start, end - start);
+    field = field.substr(0, field.find(':'));
+    int value = -1;
+    if (!field.empty()) {
+      const auto [ptr, ec] = std::from_chars(field.data(), field.data() + field.size(), value);
+      if (ec != std::errc() || ptr != field.data() + field.size()) return std::nullopt;
+    }
+    values.push_back(value);
+    if (end == text.size()) break;
+    start = end + 1;
+  }
+  return values;
+}
+
+int Parameter(const std::vector<int>& values, std::size_t i, int fallback) {
+  return i < values.size() && values[i] >= 0 ? values[i] : fallback;
+}
+
+}  // namespace
+
+void KeyDecoder::AddSequence(std::string bytes, KeyEvent event) {
+  if (bytes.empty()) return;
+  extras_.emplace_back(std::move(bytes), event);
+}
+
+void KeyDecoder::Feed(std::string_view bytes, Clock::time_point now, std::vector<KeyEvent>& out) {
+  if (bytes.empty()) return;
+  if (pending_.empty() && !skippingSequence_) pendingSince_ = now;
+  const std::size_t before = pending_.size();
+  pending_.append(bytes);
+  Drain(out);
+  // What is left started in these bytes unless the old remainder is still waiting whole.
+  if ((!pending_.empty() || skippingSequence_) && pending_.size() != before + bytes.size()) {
+    pendingSince_ = now;
+  }
+}
+
+void KeyDecoder::Expire(Clock::time_point now, std::vector<KeyEvent>& out) {
+  if ((pending_.empty() && !skippingSequence_) || now < pendingSince_ + kEscapeDelay) return;
+  skippingSequence_ = false;
+  if (pending_.size() == 1 && pending_[0] == kEsc) {
+    out.push_back(ControlKey(27));
+  } else if (pending_.size() == 2 && pending_[0] == kEsc &&
+             (pending_[1] == '[' || pending_[1] == 'O' || pending_[1] == kEsc)) {
+    // Nothing followed the introducer: the user typed Alt with '[' or 'O', or Alt+Escape.
+    out.push_back(pending_[1] == kEsc ? KeyEvent{Key::kEscape, 27, ModMask::kAlt}
+                                      : Rune(static_cast<char32_t>(pending_[1]), ModMask::kAlt));
+  }
+  // Any other remainder is a sequence that never finished: dropped whole.
+  pending_.clear();
+}
+
+std::optional<KeyDecoder::Clock::time_point> KeyDecoder::Deadline() const {
+  if (pending_.empty() && !skippingSequence_) return std::nullopt;
+  return pendingSince_ + kEscapeDelay;
+}
+
+void KeyDecoder::Drain(std::vector<KeyEvent>& out) {
+  std::size_t pos = 0;
+  while (pos < pending_.size()) {
+    if (skippingSequence_) {
+      const char c = pending_[pos];
+      if (c >= 0x20 && c <= 0x3F) {
+        ++pos;
+        continue;
+      }
+      skippingSequence_ = false;
+      // The final byte ends the dropped sequence; anything else is a key of its own.
+      if (c >= 0x40 && c <= 0x7E) ++pos;
+      continue;
+    }
+    const Parsed parsed = ParseOne(std::string_view(pending_).substr(pos));
+    if (parsed.status == Status::kIncomplete) break;
+    if (parsed.status == Status::kEvent) out.push_back(parsed.event);
+    if (parsed.status == Status::kDropLong) skippingSequence_ = true;
+    pos += parsed.length;
+  }
+  pending_.erase(0, pos);
+}
+
+KeyDecoder::Parsed KeyDecoder::ParseOne(std::string_view in) const {
+  const auto c = static_cast<unsigned char>(in[0]);
+  if (c == 0x1b) return ParseEscape(in);
+  if (c < 0x20 || c == 0x7f) return {Status::kEvent, 1, ControlKey(c)};
+  if (c < 0x80) return {Status::kEvent, 1, Rune(c)};
+
+  std::size_t length = 0;
+  if (c >= 0xC2 && c <= 0xDF) {
+    length = 2;
+  } else if (c >= 0xE0 && c <= 0xEF) {
+    length = 3;
+  } else if (c >= 0xF0 && c <= 0xF4) {
+    length = 4;
+  } else {
+    return {Status::kDrop, 1};
+  }
+  for (std::size_t i = 1; i < std::min(length, in.size()); ++i) {
+    if ((static_cast<unsigned char>(in[i]) & 0xC0) != 0x80) return {Status::kDrop, 1};
+  }
+  if (in.size() < length) return {Status::kIncomplete};
+  utf8proc_int32_t cp = -1;
+  const auto n = utf8proc_iterate(reinterpret_cast<const utf8proc_uint8_t*>(in.data()),
+                                  static_cast<utf8proc_ssize_t>(length), &cp);
+  // Overlong forms and surrogates are invalid; C1 controls are never typed characters.
+  if (n != static_cast<utf8proc_ssize_t>(length) || cp < 0xA0) return {Status::kDrop, 1};
+  return {Status::kEvent, length, Rune(static_cast<char32_t>(cp))};
+}
+
+std::optional<KeyDecoder::Parsed> KeyDecoder::MatchExtra(std::string_view in) const {
+  bool prefix = false;
+  for (const auto& [bytes, event] : extras_) {
+    if (in.starts_with(bytes)) return Parsed{Status::kEvent, bytes.size(), event};
+    if (std::string_view(bytes).starts_with(in)) prefix = true;
+  }
+  if (prefix) return Parsed{Status::kIncomplete};
+  return std::nullopt;
+}
+
+KeyDecoder::Parsed KeyDecoder::ParseEscape(std::string_view in) const {
+  if (in.size() == 1) return {Status::kIncomplete};
+  if (!extras_.empty()) {
+    if (auto extra = MatchExtra(in)) return *extra;
+  }
+  const char next = in[1];
+  if (next == '[') return ParseCsi(in);
+  if (next == 'O') return ParseSs3(in);
+
+  Parsed inner;
+  if (next == kEsc) {
+    if (in.size() == 2) return {Status::kIncomplete};
+    // ESC before a whole sequence is Alt with that key; before anything else it is
+    // Alt+Escape, and what follows is a key of its own.
+    if (in[2] != '[' && in[2] != 'O') {
+      return {Status::kEvent, 2, KeyEvent{Key::kEscape, 27, ModMask::kAlt}};
+    }
+    inner = ParseEscape(in.substr(1));
+  } else {
+    inner = ParseOne(in.substr(1));
+  }
+  if (inner.status == Status::kIncomplete) return inner;
+  inner.length += 1;
+  inner.event.mods |= ModMask::kAlt;
+  return inner;
+}
+
+KeyDecoder::Parsed KeyDecoder::ParseCsi(std::string_view in) const {
+  if (in.size() == 2) return {Status::kIncomplete};
+  // The Linux console's F1..F5: "ESC [ [ A".."E".
+  if (in[2] == '[') {
+    if (in.size() == 3) return {Status::kIncomplete};
+    if (in[3] >= 'A' && in[3] <= 'E') {
+      return {Status::kEvent, 4, Named(static_cast<Key>(static_cast<int>(Key::kF1) + in[3] - 'A'))};
+    }
+    return {Status::kDrop, 4};
+  }
+  std::size_t i = 2;
+  while (i < in.size() && in[i] >= 0x30 && in[i] <= 0x3F) ++i;
+  const std::size_t parametersEnd = i;
+  while (i < in.size() && in[i] >= 0x20 && in[i] <= 0x2F) ++i;
+  if (i == in.size()) {
+    return i >= kMaxSequence ? Parsed{Status::kDropLong, i} : Parsed{Status::kIncomplete};
+  }
+  const char final = in[i];
+  // A byte that cannot end a CSI breaks it off; that byte is read again as a key.
+  if (final < 0x40 || final > 0x7E) return {Status::kDrop, i};
+  if (i >= kMaxSequence) return {Status::kDrop, i + 1};
+  const Parsed drop{Status::kDrop, i + 1};
+
+  const std::string_view parameters = in.substr(2, parametersEnd - 2);
+  if (parametersEnd != i) return drop;  // intermediate bytes: nothing we know
+  if (!parameters.empty() && (parameters[0] < '0' || parameters[0] > ';')) return drop;
+  const auto values = SplitParameters(parameters);
+  if (!values) return drop;
+
+  const ModMask mods = ModifiersFromParameter(Parameter(*values, 1, 1));
+  if (auto key = LetterKey(final)) return {Status::kEvent, i + 1, Named(*key, mods)};
+  switch (final) {
+    case 'Z':
+      return {Status::kEvent, i + 1,
+              Named(Key::kBacktab, mods & static_cast<ModMask>(~std::uint8_t{1}))};
+    case '~': {
+      const int first = Parameter(*values, 0, -1);
+      if (first == 27) {
+        if (auto event = CodeKey(Parameter(*values, 2, -1), mods)) {
+          return {Status::kEvent, i + 1, *event};
+        }
+        return drop;
+      }
+      if (auto key = TildeKey(first)) return {Status::kEvent, i + 1, Named(*key, mods)};
+      return drop;
+    }
+    case 'u':
+      if (auto event = CodeKey(Parameter(*values, 0, -1), mods)) {
+        return {Status::kEvent, i + 1, *event};
+      }
+      return drop;
+    default:
+      return drop;
+  }
+}
+
+KeyDecoder::Parsed KeyDecoder::ParseSs3(std::string_view in) const {
+  std::size_t i = 2;
+  int modifier = 0;
+  // Some terminals put the modifier between SS3 and the key: "ESC O 5 P".
+  while (i < in.size() && i < 5 && in[i] >= '0' && in[i] <= '9') {
+    modifier = modifier * 10 + (in[i] - '0');
+    ++i;
+  }
+  if (i == in.size()) return {Status::kIncomplete};
+  const char final = in[i];
+  const ModMask mods = ModifiersFromParameter(modifier);
+  if (auto key = LetterKey(final)) return {Status::kEvent, i + 1, Named(*key, mods)};
+  // The keypad in application mode.
+  if (final == 'M') return {Status::kEvent, i + 1, ControlKey(13)};
+  static constexpr std::string_view kKeypad = "*+,-./0123456789";
+  if (final >= 'j' && final <= 'y') {
+    return {Status::kEvent, i + 1, Rune(static_cast<char32_t>(kKeypad[final - 'j']), mods)};
+  }
+  if (final == 'X') return {Status::kEvent, i + 1, Rune(U'=', mods)};
+  return {Status::kDrop, i + 1};
+}
+
+}  // namespace term

@@ -1,0 +1,66 @@
+#pragma once
+
+// Turns the bytes a terminal sends into key events: UTF-8 characters, control keys, xterm
+// cursor and function-key sequences with their modifiers, ESC-prefixed Alt keys, and a lone
+// Escape once no more bytes follow within kEscapeDelay. Sequences it does not know are
+// dropped whole, so they never show up as stray characters.
+//
+// Owns only its pending bytes; used by one thread (the screen's polling thread). Time is
+// passed in by the caller, so tests drive it without sleeping.
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "term/event.h"
+
+namespace term {
+
+class KeyDecoder {
+ public:
+  using Clock = std::chrono::steady_clock;
+  // How long an Escape waits for the rest of a sequence before it counts as the Escape key.
+  static constexpr std::chrono::milliseconds kEscapeDelay{50};
+
+  // Teaches the decoder a terminal-specific sequence (from terminfo) that the built-in
+  // xterm rules do not cover. Only sequences starting with ESC are useful here.
+  void AddSequence(std::string bytes, KeyEvent event);
+
+  // Takes bytes read at `now` and appends every key they complete to `out`. A sequence cut
+  // off at the end of `bytes` waits for the next call.
+  void Feed(std::string_view bytes, Clock::time_point now, std::vector<KeyEvent>& out);
+
+  // Settles what has waited since Deadline(): a lone ESC becomes Escape, an unfinished
+  // sequence is dropped. Does nothing before the deadline.
+  void Expire(Clock::time_point now, std::vector<KeyEvent>& out);
+
+  // When Expire has work to do; nothing while no bytes are pending.
+  std::optional<Clock::time_point> Deadline() const;
+
+ private:
+  enum class Status { kEvent, kDrop, kDropLong, kIncomplete };
+  struct Parsed {
+    Status status;
+    std::size_t length = 0;
+    KeyEvent event{};
+  };
+
+  Parsed ParseOne(std::string_view in) const;
+  Parsed ParseEscape(std::string_view in) const;
+  Parsed ParseCsi(std::string_view in) const;
+  Parsed ParseSs3(std::string_view in) const;
+  std::optional<Parsed> MatchExtra(std::string_view in) const;
+  // Decodes as many complete items as the buffer holds.
+  void Drain(std::vector<KeyEvent>& out);
+
+  std::string pending_;
+  Clock::time_point pendingSince_{};
+  // An over-long CSI was dropped before its end: its remaining bytes are dropped too.
+  bool skippingSequence_ = false;
+  std::vector<std::pair<std::string, KeyEvent>> extras_;
+};
+
+}  // namespace term

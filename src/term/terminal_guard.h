@@ -1,0 +1,28 @@
+#pragma once
+
+// Process-wide: what a dying process does to give the terminal back, and the wake-up a
+// size change sends to the polling thread. The terminal has one owner at a time, so this
+// is one set of globals; the signal handlers only read what Arm wrote before installing
+// them, and only async-signal-safe calls are made from them.
+
+#include <termios.h>
+
+#include <string_view>
+
+namespace term::guard {
+
+// Remembers how to restore the terminal on `fd` (the bytes to write, then `modes`) and
+// installs the handlers: fatal signals restore and re-raise, SIGWINCH sets the resize flag
+// and writes a byte to `wakeFd`. Fails (false) when the guard is already armed, or when
+// `restore` does not fit the fixed buffer a signal handler can use.
+bool Arm(int fd, const termios& modes, std::string_view restore, int wakeFd);
+
+// Restores the terminal (unless a signal handler already did, or `restore` is false because
+// the terminal was never changed) and puts the previous handlers back. Does nothing when
+// not armed.
+void Disarm(bool restore = true);
+
+// True once since the last call when the terminal reported a size change.
+bool TakeResize();
+
+}  // namespace term::guard

@@ -1,0 +1,251 @@
+#include "term/terminal_screen.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+
+#include "term/terminal_guard.h"
+
+namespace term {
+namespace {
+
+std::uint64_t Pack(ScreenSize size) {
+  return (static_cast<std::uint64_t>(static_cast<std::uint32_t>(size.width)) << 32) |
+         static_cast<std::uint32_t>(size.height);
+}
+
+ScreenSize Unpack(std::uint64_t packed) {
+  return {static_cast<int>(packed >> 32), static_cast<int>(packed & 0xFFFFFFFF)};
+}
+
+std::string Environment(const char* name) {
+  const char* value = std::getenv(name);
+  return value == nullptr ? std::string() : std::string(value);
+}
+
+// Raw mode: every byte as typed, no echo, no signals from keys, no output translation.
+termios RawModes(termios modes) {
+  modes.c_iflag &=
+      ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
+  modes.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+  modes.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+  modes.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB);
+  modes.c_cflag |= CS8;
+  modes.c_cc[VMIN] = 1;
+  modes.c_cc[VTIME] = 0;
+  return modes;
+}
+
+bool WriteAll(int fd, const char* data, std::size_t length) {
+  while (length > 0) {
+    const ssize_t n = ::write(fd, data, length);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    data += n;
+    length -= static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+}  // namespace
+
+TerminalScreen::~TerminalScreen() {
+  Fini();
+}
+
+core::Result<void> TerminalScreen::Init() {
+  State expected = State::kNew;
+  if (state_.load() == State::kActive) return {};
+  if (state_.load() == State::kFinished) return core::Fail("the screen has been finalised");
+
+  core::UniqueFd tty(::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC));
+  if (!tty) {
+    return core::Fail(std::string("cannot open the terminal: no controlling terminal (") +
+                      std::strerror(errno) + ")");
+  }
+  auto caps = LoadTermCaps(Environment("TERM"), Environment("COLORTERM"));
+  if (!caps) return std::unexpected(caps.error());
+  termios saved{};
+  if (::tcgetattr(tty.Get(), &saved) != 0) {
+    return core::Fail(std::string("cannot read the terminal modes: ") + std::strerror(errno));
+  }
+  int wake[2];
+  if (::pipe2(wake, O_CLOEXEC | O_NONBLOCK) != 0) {
+    return core::Fail(std::string("cannot create a pipe: ") + std::strerror(errno));
+  }
+  core::UniqueFd wakeRead(wake[0]);
+  core::UniqueFd wakeWrite(wake[1]);
+
+  const std::string restore = caps->reset + caps->showCursor + caps->keypadOff + caps->exitCa;
+  if (!guard::Arm(tty.Get(), saved, restore, wakeWrite.Get())) {
+    return core::Fail("the terminal is already in use by another screen");
+  }
+  const termios raw = RawModes(saved);
+  if (::tcsetattr(tty.Get(), TCSANOW, &raw) != 0) {
+    const std::string reason = std::strerror(errno);
+    guard::Disarm(/*restore=*/false);
+    return core::Fail("cannot switch the terminal to raw mode: " + reason);
+  }
+
+  tty_ = std::move(tty);
+  wakeRead_ = std::move(wakeRead);
+  wakeWrite_ = std::move(wakeWrite);
+  caps_ = std::move(*caps);
+  for (const auto& [bytes, event] : caps_.keys) decoder_.AddSequence(bytes, event);
+  writer_.emplace(caps_);
+  const ScreenSize size = QuerySize().value_or(fallbackSize_);
+  cells_.Resize(size.width, size.height);
+  pendingSize_.store(Pack(size));
+  state_.compare_exchange_strong(expected, State::kActive);
+
+  output_ = caps_.enterCa + caps_.keypadOn + caps_.hideCursor;
+  Flush();
+  return {};
+}
+
+void TerminalScreen::Fini() {
+  State expected = State::kActive;
+  if (!state_.compare_exchange_strong(expected, State::kFinished)) return;
+  {
+    std::lock_guard lock(outputMutex_);
+    guard::Disarm();
+  }
+  Wake();
+}
+
+std::optional<ScreenSize> TerminalScreen::QuerySize() const {
+  struct winsize ws {};
+  if (::ioctl(tty_.Get(), TIOCGWINSZ, &ws) != 0 || ws.ws_col == 0 || ws.ws_row == 0) {
+    return std::nullopt;
+  }
+  return ScreenSize{ws.ws_col, ws.ws_row};
+}
+
+void TerminalScreen::ApplyPendingSize() {
+  const ScreenSize size = Unpack(pendingSize_.load());
+  if (size.width != cells_.Width() || size.height != cells_.Height()) {
+    cells_.Resize(size.width, size.height);
+  }
+}
+
+ScreenSize TerminalScreen::Size() {
+  ApplyPendingSize();
+  return {cells_.Width(), cells_.Height()};
+}
+
+void TerminalScreen::SetContent(int x, int y, char32_t mainc, std::span<const char32_t> combining,
+                                Style style) {
+  cells_.Set(x, y, mainc, combining, style);
+}
+
+CellContent TerminalScreen::GetContent(int x, int y) {
+  return cells_.Get(x, y);
+}
+
+void TerminalScreen::Clear() {
+  Fill(U' ', Style());
+}
+
+void TerminalScreen::Fill(char32_t c, Style style) {
+  ApplyPendingSize();
+  cells_.Fill(c, style);
+}
+
+void TerminalScreen::ShowCursor(int x, int y) {
+  cursor_ = std::pair(x, y);
+}
+
+void TerminalScreen::HideCursor() {
+  cursor_.reset();
+}
+
+void TerminalScreen::Show() {
+  if (state_.load() != State::kActive) return;
+  ApplyPendingSize();
+  output_.clear();
+  writer_->Write(cells_, cursor_, output_);
+  Flush();
+}
+
+void TerminalScreen::Sync() {
+  if (state_.load() != State::kActive) return;
+  if (auto size = QuerySize()) pendingSize_.store(Pack(*size));
+  writer_->Invalidate();
+  Show();
+}
+
+void TerminalScreen::Flush() {
+  if (output_.empty()) return;
+  std::lock_guard lock(outputMutex_);
+  if (state_.load() != State::kActive) return;
+  if (!WriteAll(tty_.Get(), output_.data(), output_.size())) {
+    writeFailed_.store(true);
+    Wake();
+  }
+  bytesWritten_.fetch_add(output_.size());
+}
+
+void TerminalScreen::Wake() const {
+  const char byte = 'w';
+  [[maybe_unused]] const ssize_t n = ::write(wakeWrite_.Get(), &byte, 1);
+}
+
+std::optional<Event> TerminalScreen::PollEvent() {
+  using Clock = KeyDecoder::Clock;
+  std::vector<KeyEvent> decoded;
+  char buffer[4096];
+  while (true) {
+    if (state_.load() != State::kActive) return std::nullopt;
+    if (!keys_.empty()) {
+      const KeyEvent key = keys_.front();
+      keys_.pop_front();
+      return key;
+    }
+    if (guard::TakeResize()) {
+      if (auto size = QuerySize()) {
+        pendingSize_.store(Pack(*size));
+        return ResizeEvent{size->width, size->height};
+      }
+    }
+    if ((readFailed_ || writeFailed_.load()) && !errorReported_) {
+      errorReported_ = true;
+      return ErrorEvent{"the terminal was closed"};
+    }
+
+    int timeout = -1;
+    if (auto deadline = decoder_.Deadline()) {
+      const auto left = std::chrono::ceil<std::chrono::milliseconds>(*deadline - Clock::now());
+      timeout = static_cast<int>(std::max<std::int64_t>(left.count(), 0));
+    }
+    // After an error only Fini (through the wake pipe) can end the wait.
+    pollfd fds[2] = {{wakeRead_.Get(), POLLIN, 0}, {errorReported_ ? -1 : tty_.Get(), POLLIN, 0}};
+    const int ready = ::poll(fds, 2, timeout);
+    if (ready < 0 && errno != EINTR) {
+      readFailed_ = true;
+      continue;
+    }
+    if (ready > 0 && (fds[0].revents & POLLIN) != 0) {
+      while (::read(wakeRead_.Get(), buffer, sizeof buffer) > 0) {
+      }
+    }
+    if (ready > 0 && fds[1].revents != 0) {
+      const ssize_t n = ::read(tty_.Get(), buffer, sizeof buffer);
+      if (n > 0) {
+        decoder_.Feed(std::string_view(buffer, static_cast<std::size_t>(n)), Clock::now(), decoded);
+      } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
+        readFailed_ = true;
+      }
+    }
+    decoder_.Expire(Clock::now(), decoded);
+    keys_.insert(keys_.end(), decoded.begin(), decoded.end());
+    decoded.clear();
+  }
+}
+
+}  // namespace term

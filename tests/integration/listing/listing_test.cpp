@@ -1,0 +1,213 @@
+// The whole library listing against a real mpd: the same songs in the same order whether the
+// server sends the listing at once or refuses it and it comes in parts, and a 100,000-song
+// library read from an mpd with default settings. The scripted fake server covers the
+// failures a real one gives only by accident: refusals down to a single song, an ACK, a
+// server that does not answer.
+
+#include "mpd/listing.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "mpd/connection.h"
+#include "support/fake_mpd.h"
+#include "support/library_database.h"
+#include "support/library_fixture.h"
+#include "support/real_mpd.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using testing::ElementsAreArray;
+using testing::HasSubstr;
+using testing::IsEmpty;
+using testing::Not;
+using testing::UnorderedElementsAreArray;
+using testsupport::FakeMpd;
+using testsupport::RealMpd;
+
+constexpr std::string_view kRefused = "Output buffer is full";
+
+std::unique_ptr<mpd::Connection> Open(const mpd::Address& address,
+                                      std::chrono::milliseconds timeout = 30s) {
+  auto conn = mpd::Connection::Open(address, timeout);
+  EXPECT_TRUE(conn.has_value()) << conn.error().message;
+  return conn ? std::move(*conn) : nullptr;
+}
+
+std::unique_ptr<mpd::Connection> Open(const RealMpd& server) {
+  return Open(
+      mpd::ComposeAddress(server.NetworkType(), server.NetworkAddress(), server.PortText()));
+}
+
+std::unique_ptr<RealMpd> MustStart(RealMpd::Options options) {
+  auto server = RealMpd::Start(std::move(options));
+  EXPECT_TRUE(server.has_value()) << server.error().message;
+  return server ? std::move(*server) : nullptr;
+}
+
+std::vector<std::string> Files(const mpd::Reply& reply) {
+  std::vector<std::string> files;
+  for (const mpd::Attributes& song : reply) files.emplace_back(song.Get("file"));
+  return files;
+}
+
+TEST(ListAllSongs, PartsGiveTheSameSongsInTheSameOrderAsTheWholeListing) {
+  // The fixture library (a song at the top, nesting three deep, Unicode names that mpd
+  // sorts by collation), and copies of it further down, so that the listing outgrows mpd's
+  // smallest output buffer (16 KiB plus the configured 1 KiB).
+  testsupport::TempDir music;
+  std::vector<testsupport::SongFile> songs = testsupport::FixtureSongs();
+  for (int copy = 1; copy <= 6; ++copy)
+    for (testsupport::SongFile song : testsupport::FixtureSongs()) {
+      song.path = "Copies/Copy " + std::to_string(copy) + "/" + song.path;
+      songs.push_back(std::move(song));
+    }
+  ASSERT_TRUE(testsupport::WriteLibrary(music.Path(), songs));
+  auto roomy = MustStart({.musicDirectory = music.Path()});
+  ASSERT_TRUE(roomy);
+  ASSERT_TRUE(roomy->Update());
+  auto whole = mpd::ListAllSongs(*Open(*roomy));
+  ASSERT_TRUE(whole.has_value()) << whole.error().message;
+  ASSERT_THAT(roomy->Log(), Not(HasSubstr(kRefused)));
+  std::vector<std::string> expected;
+  for (const auto& song : songs) expected.push_back(song.path);
+  ASSERT_THAT(Files(*whole), UnorderedElementsAreArray(expected));
+
+  // The same database behind the smallest output buffer: the whole listing is refused and
+  // the songs come in parts.
+  auto cramped = MustStart({.musicDirectory = music.Path(),
+                            .database = roomy->DatabaseFile(),
+                            .extraConfig = {R"(max_output_buffer_size "1")"}});
+  ASSERT_TRUE(cramped);
+  auto parts = mpd::ListAllSongs(*Open(*cramped));
+  ASSERT_TRUE(parts.has_value()) << parts.error().message;
+  EXPECT_THAT(cramped->Log(), HasSubstr(kRefused));
+  // Every pair of every song, in order: tags, durations and formats included.
+  EXPECT_EQ(*parts, *whole);
+}
+
+TEST(ListAllSongs, ReadsAHundredThousandSongsFromAServerWithDefaultSettings) {
+  testsupport::TempDir dir;
+  auto uris = testsupport::WriteGeneratedDatabase(dir.Path() / "db", 100'000);
+  ASSERT_TRUE(uris.has_value()) << uris.error().message;
+  auto server = MustStart({.database = dir.Path() / "db"});
+  ASSERT_TRUE(server);
+
+  auto songs = mpd::ListAllSongs(*Open(*server));
+  ASSERT_TRUE(songs.has_value()) << songs.error().message;
+  // The server did refuse the whole listing, so the parts were used.
+  EXPECT_THAT(server->Log(), HasSubstr(kRefused));
+  ASSERT_EQ(songs->size(), 100'000u);
+  EXPECT_TRUE(std::ranges::equal(Files(*songs), *uris));
+  EXPECT_TRUE(std::ranges::all_of(*songs, [](const auto& s) { return !s.Get("Title").empty(); }));
+}
+
+// A fake library of `count` songs whose "find" answers windows of at most `fits` songs and
+// hangs up on larger ones, as a server with a small output buffer does.
+void ServeSongsInSmallWindows(FakeMpd& fake, std::size_t count, std::size_t fits) {
+  fake.OnCommand("listallinfo", FakeMpd::Drop());
+  fake.OnCommand("find", [count, fits](const std::string& line) {
+    const std::size_t at = line.rfind("\"window\" \"");
+    std::size_t start = 0, end = 0;
+    if (at == std::string::npos ||
+        std::sscanf(line.c_str() + at, "\"window\" \"%zu:%zu\"", &start, &end) != 2)
+      return FakeMpd::Ack(2, "bad window");
+    if (end - start > fits) return FakeMpd::Drop();
+    std::string body;
+    for (std::size_t i = start; i < std::min(end, count); ++i)
+      body += "file: song" + std::to_string(i) + ".mp3\nTitle: Song " + std::to_string(i) + "\n";
+    return FakeMpd::Ok(body);
+  });
+}
+
+std::vector<std::string> FindWindows(const FakeMpd& fake) {
+  std::vector<std::string> windows;
+  for (const std::string& line : fake.Received())
+    if (line.starts_with("find ")) windows.push_back(line.substr(line.rfind(' ') + 1));
+  return windows;
+}
+
+TEST(ListAllSongs, ShrinksTheWindowWhileTheServerRefusesIt) {
+  FakeMpd fake;
+  ServeSongsInSmallWindows(fake, 8, 4);
+  auto conn = Open(mpd::Address{"tcp", "127.0.0.1:" + std::to_string(fake.Port())});
+  ASSERT_TRUE(conn);
+
+  auto songs = mpd::ListAllSongs(*conn);
+  ASSERT_TRUE(songs.has_value()) << songs.error().message;
+  EXPECT_THAT(Files(*songs),
+              ElementsAreArray({"song0.mp3", "song1.mp3", "song2.mp3", "song3.mp3", "song4.mp3",
+                                "song5.mp3", "song6.mp3", "song7.mp3"}));
+  EXPECT_EQ((*songs)[5].Get("Title"), "Song 5");
+  // Halved from 16384 down to 4, then window after window until one comes back short.
+  std::vector<std::string> expected;
+  for (std::size_t w = 16384; w >= 4; w /= 2) expected.push_back("\"0:" + std::to_string(w) + "\"");
+  expected.insert(expected.end(), {"\"4:8\"", "\"8:12\""});
+  EXPECT_THAT(FindWindows(fake), ElementsAreArray(expected));
+  EXPECT_TRUE(conn->Run("ping").has_value()) << "left connected for the rest of the program";
+}
+
+TEST(ListAllSongs, GivesUpWhenNotEvenOneSongFits) {
+  FakeMpd fake;
+  ServeSongsInSmallWindows(fake, 8, 0);
+  auto conn = Open(mpd::Address{"tcp", "127.0.0.1:" + std::to_string(fake.Port())});
+  ASSERT_TRUE(conn);
+
+  auto songs = mpd::ListAllSongs(*conn);
+  ASSERT_FALSE(songs.has_value());
+  EXPECT_THAT(songs.error().message, HasSubstr("closed the connection"));
+  ASSERT_EQ(FindWindows(fake).size(), 15u);  // 16384 ... 1
+  EXPECT_EQ(FindWindows(fake).back(), "\"0:1\"");
+}
+
+// A server that answers every window with its whole library would otherwise be asked for
+// the next window forever.
+TEST(ListAllSongs, AServerIgnoringTheWindowIsAnError) {
+  FakeMpd fake;
+  fake.OnCommand("listallinfo", FakeMpd::Drop());
+  fake.OnCommand("find", [](const std::string& line) {
+    if (line.find("\"0:2\"") == std::string::npos) return FakeMpd::Drop();
+    return FakeMpd::Ok("file: a.mp3\nfile: b.mp3\nfile: c.mp3\n");
+  });
+  auto conn = Open(mpd::Address{"tcp", "127.0.0.1:" + std::to_string(fake.Port())});
+  ASSERT_TRUE(conn);
+
+  auto songs = mpd::ListAllSongs(*conn);
+  ASSERT_FALSE(songs.has_value());
+  EXPECT_THAT(songs.error().message, HasSubstr("ignored the window"));
+}
+
+TEST(ListAllSongs, OtherFailuresOfTheWholeListingAreNotRetried) {
+  struct Case {
+    const char* name;
+    FakeMpd::Response response;
+    const char* error;
+  };
+  const Case cases[] = {
+      {"ack", FakeMpd::Ack(4, "you don't have permission for \"listallinfo\""), "permission"},
+      {"silence", FakeMpd::Silent(), "no reply"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeMpd fake;
+    fake.OnCommand("listallinfo", c.response);
+    auto conn = Open(mpd::Address{"tcp", "127.0.0.1:" + std::to_string(fake.Port())}, 300ms);
+    ASSERT_TRUE(conn);
+
+    auto songs = mpd::ListAllSongs(*conn);
+    ASSERT_FALSE(songs.has_value());
+    EXPECT_THAT(songs.error().message, HasSubstr(c.error));
+    EXPECT_THAT(FindWindows(fake), IsEmpty());
+    EXPECT_EQ(fake.ConnectionCount(), 1u);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,367 @@
+// mpd::Connection against the scripted fake server: addresses, greeting, replies split into
+// songs, command lists, errors that keep the connection and errors that break it.
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "mpd/connection.h"
+#include "support/fake_mpd.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using testing::ElementsAre;
+using testing::HasSubstr;
+using testing::UnorderedElementsAre;
+using testsupport::FakeMpd;
+
+mpd::Address Tcp(const FakeMpd& fake) {
+  return {"tcp", "127.0.0.1:" + std::to_string(fake.Port())};
+}
+
+std::unique_ptr<mpd::Connection> MustOpen(const FakeMpd& fake,
+                                          std::chrono::milliseconds timeout = 5s) {
+  auto conn = mpd::Connection::Open(Tcp(fake), timeout);
+  EXPECT_TRUE(conn.has_value()) << conn.error().message;
+  return conn ? std::move(*conn) : nullptr;
+}
+
+TEST(ConnectionOpen, ReachesTheServerByEveryAddressForm) {
+  testsupport::TempDir dir;
+  const std::string socketPath = (dir.Path() / "mpd.socket").string();
+  FakeMpd v4;
+  FakeMpd v6(FakeMpd::Options{.ipv6 = true});
+  FakeMpd local(FakeMpd::Options{.unixSocketPath = socketPath});
+  const std::string p4 = std::to_string(v4.Port());
+  const std::string p6 = std::to_string(v6.Port());
+  const std::string relative =
+      std::filesystem::relative(socketPath, std::filesystem::current_path()).string();
+
+  struct Case {
+    const FakeMpd* server;
+    mpd::Address address;
+  };
+  const Case cases[] = {
+      {&v4, mpd::ComposeAddress("tcp", "127.0.0.1", p4)},
+      {&v4, mpd::ComposeAddress("tcp", "localhost", p4)},
+      {&v4, mpd::ComposeAddress("tcp4", "localhost:", p4)},
+      {&v4, mpd::ComposeAddress("tcp4", "127.0.0.1:", p4)},
+      {&v6, mpd::ComposeAddress("tcp", "[::1]", p6)},
+      {&v6, mpd::ComposeAddress("tcp6", "[::1]:", p6)},
+      {&v6, mpd::ComposeAddress("tcp6", "::1:", p6)},
+      // The port is ignored for a socket path, absolute or relative to the working directory.
+      {&local, mpd::ComposeAddress("unix", socketPath, "6600")},
+      {&local, mpd::ComposeAddress("unix", relative, "6600")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.address.networkType + " " + c.address.address);
+    std::size_t before = c.server->ConnectionCount();
+    auto conn = mpd::Connection::Open(c.address, 5s);
+    ASSERT_TRUE(conn.has_value()) << conn.error().message;
+    EXPECT_EQ(c.server->ConnectionCount(), before + 1);
+    EXPECT_TRUE((*conn)->Run("ping").has_value());
+  }
+}
+
+TEST(ConnectionOpen, RefusesBadAddressesWithAClearError) {
+  FakeMpd v4;
+  FakeMpd v6(FakeMpd::Options{.ipv6 = true});
+  const std::string p4 = std::to_string(v4.Port());
+  const std::string p6 = std::to_string(v6.Port());
+  struct Case {
+    mpd::Address address;
+    const char* error;
+  };
+  const Case cases[] = {
+      {mpd::ComposeAddress("tcp", "localhost", ""), "no port in address \"localhost:\""},
+      {{"tcp", "localhost"}, "no port in address \"localhost\""},
+      {{"tcp", "[::1]"}, "no port in address \"[::1]\""},
+      {{"tcp", ":6600"}, "no host in address \":6600\""},
+      {{"tcp", "/run/mpd/socket:6600"}, "not a host name"},
+      {{"tcp", "localhost:66x"}, "invalid port \"66x\" in address \"localhost:66x\""},
+      {{"tcp", "localhost:0"}, "invalid port \"0\""},
+      {{"tcp", "localhost:65536"}, "invalid port \"65536\""},
+      {{"tcp", "localhost:-1"}, "invalid port \"-1\""},
+      {mpd::ComposeAddress("tcp4", "localhost", "6600"), "no port in address \"localhost6600\""},
+      {mpd::ComposeAddress("udp", "localhost:", "6600"), "unsupported network type \"udp\""},
+      {mpd::ComposeAddress("TCP", "localhost:", "6600"), "unsupported network type \"TCP\""},
+      {mpd::ComposeAddress("", "localhost:", "6600"), "unsupported network type \"\""},
+      {{"unix", ""}, "no socket path"},
+      {{"unix", "/nonexistent/mpd.socket"}, "could not connect to \"/nonexistent/mpd.socket\""},
+      // The family restriction holds even where a server listens on the other family.
+      {{"tcp4", "[::1]:" + p6}, "IPv4"},
+      {{"tcp6", "127.0.0.1:" + p4}, "IPv6"},
+  };
+  for (const Case& c : cases) {
+    auto conn = mpd::Connection::Open(c.address, 2s);
+    ASSERT_FALSE(conn.has_value()) << c.address.networkType << " " << c.address.address;
+    EXPECT_THAT(conn.error().message, HasSubstr(c.error));
+  }
+  EXPECT_EQ(v4.ConnectionCount(), 0u);
+  EXPECT_EQ(v6.ConnectionCount(), 0u);
+}
+
+TEST(ConnectionOpen, RefusesAServerThatDoesNotGreetAsMpd) {
+  struct Case {
+    const char* greeting;
+    const char* error;
+  };
+  const Case cases[] = {
+      {"OK MPX 0.23.5", "did not greet as MPD"},
+      {"HTTP/1.1 400 Bad Request", "did not greet as MPD"},
+      {"", "did not answer in time"},  // accepts and says nothing
+  };
+  for (const Case& c : cases) {
+    FakeMpd fake(FakeMpd::Options{.greeting = c.greeting});
+    auto conn = mpd::Connection::Open(Tcp(fake), 1s);
+    ASSERT_FALSE(conn.has_value()) << c.greeting;
+    EXPECT_THAT(conn.error().message, HasSubstr(c.error)) << c.greeting;
+    EXPECT_THAT(conn.error().message, HasSubstr(Tcp(fake).address));
+  }
+}
+
+TEST(ConnectionRun, SplitsListingsIntoSongsAndDropsDirectoriesAndPlaylists) {
+  FakeMpd fake;
+  fake.OnCommand("lsinfo",
+                 "directory: Jazz\n"
+                 "Last-Modified: 2024-01-01T00:00:00Z\n"
+                 "file: Jazz/one.flac\n"
+                 "Title: One\n"
+                 "Artist: A\n"
+                 "Last-Modified: 2024-01-02T00:00:00Z\n"
+                 "playlist: Jazz/mix.m3u\n"
+                 "Last-Modified: 2024-01-03T00:00:00Z\n"
+                 "directory: Jazz/Live\n"
+                 "file: Jazz/two.mp3\n"
+                 "Artist: B\n");
+  auto conn = MustOpen(fake);
+  auto reply = conn->Run("lsinfo", {"Jazz"});
+  ASSERT_TRUE(reply.has_value()) << reply.error().message;
+  ASSERT_EQ(reply->size(), 2u);
+  EXPECT_EQ((*reply)[0], (mpd::Attributes{{"file", "Jazz/one.flac"},
+                                          {"Title", "One"},
+                                          {"Artist", "A"},
+                                          {"Last-Modified", "2024-01-02T00:00:00Z"}}));
+  EXPECT_EQ((*reply)[1], (mpd::Attributes{{"file", "Jazz/two.mp3"}, {"Artist", "B"}}));
+  EXPECT_EQ((*reply)[1].Get("Title"), "");
+  EXPECT_THAT(fake.Received(), ElementsAre("lsinfo \"Jazz\""));
+}
+
+TEST(ConnectionRun, ReadsNonListingRepliesAsOneEntry) {
+  FakeMpd fake;
+  // "playlist" here is the queue's version, not the start of a playlist entry.
+  fake.OnCommand("status",
+                 "volume: -1\nrepeat: 0\nrandom: 1\nplaylist: 7\nplaylistlength: 2\n"
+                 "state: play\nsong: 1\n");
+  fake.OnCommand("currentsong", "");
+  fake.OnCommand("playlistinfo", "file: a.flac\nId: 1\nfile: b.flac\nId: 2\n");
+  auto conn = MustOpen(fake);
+
+  auto status = conn->Run("status");
+  ASSERT_TRUE(status.has_value()) << status.error().message;
+  ASSERT_EQ(status->size(), 1u);
+  const mpd::Attributes& s = status->front();
+  EXPECT_EQ(s.Get("volume"), "-1");
+  EXPECT_EQ(s.Get("random"), "1");
+  EXPECT_EQ(s.Get("playlist"), "7");
+  EXPECT_EQ(s.Get("state"), "play");
+  EXPECT_EQ(s.Size(), 7u);
+
+  auto current = conn->Run("currentsong");
+  ASSERT_TRUE(current.has_value());
+  EXPECT_TRUE(current->empty());
+
+  auto queue = conn->Run("playlistinfo");
+  ASSERT_TRUE(queue.has_value());
+  ASSERT_EQ(queue->size(), 2u);
+  EXPECT_EQ((*queue)[1].Get("Id"), "2");
+}
+
+TEST(ConnectionRun, QuotesArgumentsAndRefusesLineBreaks) {
+  FakeMpd fake;
+  auto conn = MustOpen(fake);
+  ASSERT_TRUE(conn->Run("find", {"Artist", "say \"hi\" \\ now", ""}).has_value());
+  // A line break would let the rest of the argument run as a command of its own.
+  for (const char* arg : {"x\nclear", "x\rclear"}) {
+    auto refused = conn->Run("add", {arg});
+    ASSERT_FALSE(refused.has_value());
+    EXPECT_THAT(refused.error().message, HasSubstr("line break"));
+  }
+  EXPECT_FALSE(conn->Run(mpd::Command{"add", {std::string("a\0b", 3)}}).has_value());
+  EXPECT_FALSE(conn->Run("play; clear").has_value());
+  EXPECT_TRUE(conn->Run("ping").has_value());
+  EXPECT_THAT(fake.Received(), ElementsAre(R"(find "Artist" "say \"hi\" \\ now" "")", "ping"));
+}
+
+TEST(ConnectionRun, AckFailsTheCommandButKeepsTheConnection) {
+  FakeMpd fake;
+  fake.OnCommand("play", FakeMpd::Ack(50, "No such song"));
+  fake.OnCommand("status", "state: stop\n");
+  auto conn = MustOpen(fake);
+
+  auto play = conn->Run("play", {"99"});
+  ASSERT_FALSE(play.has_value());
+  EXPECT_THAT(play.error().message, HasSubstr("No such song"));
+
+  auto status = conn->Run("status");
+  ASSERT_TRUE(status.has_value()) << status.error().message;
+  EXPECT_EQ(status->front().Get("state"), "stop");
+  EXPECT_EQ(fake.ConnectionCount(), 1u);
+}
+
+TEST(ConnectionRunList, SendsOneListAndKeepsRepliesApart) {
+  FakeMpd fake;
+  fake.OnCommand("lsinfo \"a.flac\"", "file: a.flac\nTitle: A\n");
+  fake.OnCommand("lsinfo \"b.flac\"", "file: b.flac\nTitle: B\n");
+  fake.OnCommand("status", "volume: 30\n");
+  auto conn = MustOpen(fake);
+
+  const mpd::Command commands[] = {
+      {"lsinfo", {"a.flac"}}, {"clearerror", {}}, {"lsinfo", {"b.flac"}}, {"status", {}}};
+  auto replies = conn->RunList(commands);
+  ASSERT_TRUE(replies.has_value()) << replies.error().message;
+  ASSERT_EQ(replies->size(), 4u);
+  EXPECT_EQ((*replies)[0], (mpd::Reply{{{"file", "a.flac"}, {"Title", "A"}}}));
+  EXPECT_TRUE((*replies)[1].empty());
+  EXPECT_EQ((*replies)[2].front().Get("Title"), "B");
+  EXPECT_EQ((*replies)[3].front().Get("volume"), "30");
+  EXPECT_THAT(fake.Received(),
+              ElementsAre("command_list_ok_begin", "lsinfo \"a.flac\"", "clearerror",
+                          "lsinfo \"b.flac\"", "status", "command_list_end"));
+
+  auto none = conn->RunList({});
+  ASSERT_TRUE(none.has_value());
+  EXPECT_TRUE(none->empty());
+  EXPECT_EQ(fake.Received().size(), 6u);  // an empty list sends nothing
+}
+
+TEST(ConnectionRunList, AckInTheMiddleFailsTheCallButKeepsTheConnection) {
+  FakeMpd fake;
+  fake.OnCommand("lsinfo \"gone.flac\"", FakeMpd::Ack(50, "No such directory"));
+  fake.OnCommand("status", "state: pause\n");
+  auto conn = MustOpen(fake);
+
+  const mpd::Command commands[] = {
+      {"lsinfo", {"a.flac"}}, {"lsinfo", {"gone.flac"}}, {"lsinfo", {"b.flac"}}};
+  auto replies = conn->RunList(commands);
+  ASSERT_FALSE(replies.has_value());
+  EXPECT_THAT(replies.error().message, HasSubstr("No such directory"));
+
+  auto status = conn->Run("status");
+  ASSERT_TRUE(status.has_value()) << status.error().message;
+  EXPECT_EQ(status->front().Get("state"), "pause");
+  EXPECT_EQ(fake.ConnectionCount(), 1u);
+}
+
+TEST(ConnectionTransport, SilentServerTimesOutAndLaterCallsFailFast) {
+  FakeMpd fake;
+  fake.OnCommand("status", FakeMpd::Ok("state: play\n", 300ms));
+  fake.OnCommand("listallinfo", FakeMpd::Silent());
+  auto conn = MustOpen(fake, 1s);
+
+  // A slow reply within the limit is fine.
+  auto status = conn->Run("status");
+  ASSERT_TRUE(status.has_value()) << status.error().message;
+
+  auto listing = conn->Run("listallinfo", {"/"});
+  ASSERT_FALSE(listing.has_value());
+  EXPECT_THAT(listing.error().message,
+              HasSubstr("no reply from \"" + Tcp(fake).address + "\" within 1000 ms"));
+
+  // The socket is out of step with the server now: nothing more is sent on it.
+  auto after = conn->Run("status");
+  ASSERT_FALSE(after.has_value());
+  EXPECT_THAT(after.error().message, HasSubstr("not connected"));
+  const mpd::Command list[] = {{"status", {}}};
+  EXPECT_FALSE(conn->RunList(list).has_value());
+  EXPECT_THAT(fake.Received(), ElementsAre("status", "listallinfo \"/\""));
+}
+
+TEST(ConnectionTransport, DroppedConnectionFailsUntilReconnect) {
+  FakeMpd fake;
+  fake.OnCommand("status", "state: play\n");
+  fake.DropAtCommand(2);
+  auto conn = MustOpen(fake);
+
+  EXPECT_TRUE(conn->Run("status").has_value());
+  auto dropped = conn->Run("currentsong");
+  ASSERT_FALSE(dropped.has_value());
+  EXPECT_THAT(dropped.error().message, HasSubstr("closed the connection"));
+  EXPECT_FALSE(conn->Run("status").has_value());
+
+  ASSERT_TRUE(conn->Reconnect().has_value());
+  auto status = conn->Run("status");
+  ASSERT_TRUE(status.has_value()) << status.error().message;
+  EXPECT_EQ(status->front().Get("state"), "play");
+  EXPECT_EQ(fake.ConnectionCount(), 2u);
+  // A broken socket is not sent "close" on the way to the new one.
+  EXPECT_THAT(fake.Received(), ElementsAre("status", "currentsong", "status"));
+}
+
+TEST(ConnectionTransport, DropInsideACommandListBreaksTheConnection) {
+  FakeMpd fake;
+  fake.OnCommand("currentsong", FakeMpd::Drop());
+  auto conn = MustOpen(fake);
+  const mpd::Command commands[] = {{"status", {}}, {"currentsong", {}}};
+  auto replies = conn->RunList(commands);
+  ASSERT_FALSE(replies.has_value());
+  EXPECT_THAT(replies.error().message, HasSubstr("closed the connection"));
+  EXPECT_THAT(conn->Run("status").error().message, HasSubstr("not connected"));
+}
+
+TEST(ConnectionClose, SendsCloseOnCloseAndOnDestruction) {
+  FakeMpd fake;
+  {
+    auto conn = MustOpen(fake);
+    ASSERT_TRUE(conn->Run("status").has_value());
+    conn->Close();
+    ASSERT_TRUE(fake.WaitForReceived("close"));
+    conn->Close();  // idempotent, sends nothing more
+    auto after = conn->Run("status");
+    ASSERT_FALSE(after.has_value());
+    EXPECT_THAT(after.error().message, HasSubstr("closed"));
+  }
+  EXPECT_THAT(fake.Received(), ElementsAre("status", "close"));
+
+  FakeMpd other;
+  { auto conn = MustOpen(other); }
+  ASSERT_TRUE(other.WaitForReceived("close"));
+  EXPECT_THAT(other.Received(), ElementsAre("close"));
+}
+
+TEST(ConnectionClose, ReconnectClosesAHealthySocketFirst) {
+  FakeMpd fake;
+  auto conn = MustOpen(fake);
+  ASSERT_TRUE(conn->Run("status").has_value());
+  ASSERT_TRUE(conn->Reconnect().has_value());
+  ASSERT_TRUE(conn->Run("stats").has_value());
+  EXPECT_EQ(fake.ConnectionCount(), 2u);
+  ASSERT_TRUE(fake.WaitForReceived("close"));
+  EXPECT_THAT(fake.Received(), UnorderedElementsAre("status", "close", "stats"));
+
+  // After Close, Reconnect brings the connection back.
+  conn->Close();
+  ASSERT_TRUE(conn->Reconnect().has_value());
+  EXPECT_TRUE(conn->Run("ping").has_value());
+  EXPECT_EQ(fake.ConnectionCount(), 3u);
+}
+
+TEST(ConnectionClose, FailedReconnectKeepsFailingWithTheReason) {
+  auto fake = std::make_unique<FakeMpd>();
+  auto conn = MustOpen(*fake);
+  fake.reset();  // the server goes away
+  auto again = conn->Reconnect();
+  ASSERT_FALSE(again.has_value());
+  EXPECT_THAT(again.error().message, HasSubstr("could not connect"));
+  auto run = conn->Run("status");
+  ASSERT_FALSE(run.has_value());
+  EXPECT_THAT(run.error().message, HasSubstr("could not connect"));
+}
+
+}  // namespace

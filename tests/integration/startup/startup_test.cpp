@@ -1,0 +1,191 @@
+// Start-up as the user meets it: the real binary with its own home directory, against a
+// scripted server, reading what it printed, how it ended and what the server received.
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "core/unique_fd.h"
+#include "support/fake_mpd.h"
+#include "support/nalvo_process.h"
+
+namespace {
+
+using testsupport::FakeMpd;
+using testsupport::NalvoHome;
+using testsupport::RunNalvo;
+
+const std::string kRed = "\x1b[31m";
+const std::string kGreen = "\x1b[32m";
+const std::string kReset = "\x1b[0m";
+const std::string kPortHint =
+    kGreen + "Make Sure You Mention the Correct MPD Port in the config file.\n" + kReset;
+
+std::string Red(const std::string& line) { return kRed + line + "\n" + kReset; }
+
+NalvoHome HomeFor(const std::string& config) {
+  NalvoHome home;
+  home.WriteMpdConf("music_directory\t\"/srv/music\"\n");
+  home.WriteConfig("toml", config);
+  return home;
+}
+
+std::string TcpConfig(std::uint16_t port) {
+  return "network_type = \"tcp\"\nnetwork_address = \"127.0.0.1\"\nmpd_port = " +
+         std::to_string(port) + "\n";
+}
+
+// A loopback port nobody listens on.
+std::uint16_t UnusedPort() {
+  core::UniqueFd fd(::socket(AF_INET, SOCK_STREAM, 0));
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ::bind(fd.Get(), reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+  socklen_t len = sizeof addr;
+  ::getsockname(fd.Get(), reinterpret_cast<sockaddr*>(&addr), &len);
+  return ntohs(addr.sin_port);  // closed again when fd goes: nothing listens there
+}
+
+void ScriptHealthyServer(FakeMpd& mpd) {
+  mpd.OnCommand("listallinfo",
+                "directory: a\nLast-Modified: 2024-01-01T00:00:00Z\n"
+                "file: a/x.mp3\nTitle: X\nfile: s.flac\n");
+  mpd.OnCommand("status", "volume: -1\nrepeat: 0\nrandom: 1\nstate: stop\n");
+  mpd.OnCommand("currentsong", "");
+}
+
+TEST(Startup, SucceedsAndClosesTheConnection) {
+  FakeMpd mpd;
+  ScriptHealthyServer(mpd);
+  auto home = HomeFor(TcpConfig(mpd.Port()));
+  auto result = RunNalvo(home);
+  ASSERT_TRUE(result.Exited()) << result.err;
+  EXPECT_EQ(result.exitCode, 0) << result.out << result.err;
+  EXPECT_EQ(result.out, "");
+  ASSERT_TRUE(mpd.WaitForReceived("close"));
+  EXPECT_EQ(mpd.Received(), (std::vector<std::string>{"listallinfo \"/\"", "status",
+                                                      "currentsong", "close"}));
+}
+
+// Each failing step prints its lines and exits non-zero; once the connection is open the
+// server sees "close" before the program ends, unless the server itself hung up.
+TEST(Startup, FailuresPrintTheirLinesAndExitNonZero) {
+  struct Case {
+    const char* name;
+    std::function<void(FakeMpd&)> script;
+    std::string want;
+    bool wantClose;
+  };
+  const Case cases[] = {
+      {"wrong greeting", nullptr, Red("Could Not Connect to MPD Server") + kPortHint, false},
+      {"listing refused",
+       [](FakeMpd& m) {
+         ScriptHealthyServer(m);
+         m.OnCommand("listallinfo", FakeMpd::Ack(50, "No such directory"));
+       },
+       Red("Could Not Generate the File Map") + kPortHint, true},
+      {"status refused",
+       [](FakeMpd& m) {
+         ScriptHealthyServer(m);
+         m.OnCommand("status", FakeMpd::Ack(4, "you don't have permission"));
+       },
+       Red("Could Not Get the MPD Status"), true},
+      {"connection dropped before the status",
+       [](FakeMpd& m) {
+         ScriptHealthyServer(m);
+         m.DropAtCommand(2);
+       },
+       Red("Could Not Get the MPD Status"), false},
+      {"current song refused",
+       [](FakeMpd& m) {
+         ScriptHealthyServer(m);
+         m.OnCommand("currentsong", FakeMpd::Ack(4, "you don't have permission"));
+       },
+       Red("Could Not Retrieve the Current Song"), true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeMpd::Options options;
+    if (!c.script) options.greeting = "HELLO 1.0";
+    FakeMpd mpd(options);
+    if (c.script) c.script(mpd);
+    auto home = HomeFor(TcpConfig(mpd.Port()));
+    auto result = RunNalvo(home);
+    ASSERT_TRUE(result.Exited());
+    EXPECT_NE(result.exitCode, 0);
+    EXPECT_EQ(result.out, c.want);
+    EXPECT_FALSE(result.err.empty()) << "the failure's own text follows the lines";
+    if (c.wantClose) {
+      // The fake reads the last line on its own thread, maybe after the program ended.
+      ASSERT_TRUE(mpd.WaitForReceived("close"));
+      EXPECT_EQ(mpd.Received().back(), "close");
+    } else {
+      const auto received = mpd.Received();
+      EXPECT_EQ(std::count(received.begin(), received.end(), "close"), 0);
+    }
+  }
+}
+
+TEST(Startup, AddressProblemsAreConnectionFailures) {
+  struct Case {
+    const char* name;
+    std::string config;
+  };
+  const Case cases[] = {
+      {"nobody listens", TcpConfig(UnusedPort())},
+      {"tcp without a port", "network_type = \"tcp\"\nnetwork_address = \"127.0.0.1\"\n"},
+      {"unknown network type", "network_type = \"carrier-pigeon\"\nmpd_port = \"6600\"\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto result = RunNalvo(HomeFor(c.config));
+    ASSERT_TRUE(result.Exited());
+    EXPECT_NE(result.exitCode, 0);
+    EXPECT_EQ(result.out, Red("Could Not Connect to MPD Server") + kPortHint);
+  }
+}
+
+TEST(Startup, UnixSocketIgnoresThePort) {
+  NalvoHome home;
+  FakeMpd::Options options;
+  options.unixSocketPath = (home.Path() / "mpd.sock").string();
+  FakeMpd mpd(options);
+  ScriptHealthyServer(mpd);
+  home.WriteMpdConf("music_directory \"/srv/music\"\n");
+  home.WriteConfig("yaml", "NETWORK_TYPE: unix\nNETWORK_ADDRESS: " + options.unixSocketPath +
+                               "\nMPD_PORT: 6600\n");
+  auto result = RunNalvo(home);
+  EXPECT_EQ(result.exitCode, 0) << result.out << result.err;
+  EXPECT_TRUE(mpd.WaitForReceived("close"));
+}
+
+TEST(Startup, WithoutAConfigFileTheDefaultsApply) {
+  NalvoHome home;
+  home.WriteMpdConf("music_directory \"/srv/music\"\n");
+  auto result = RunNalvo(home);
+  ASSERT_TRUE(result.Exited());
+  EXPECT_NE(result.exitCode, 0);
+  // The default address has no port, so the connection fails after the notice.
+  EXPECT_EQ(result.out, "Could Not Read Config file.\n" + Red("Could Not Connect to MPD Server") +
+                            kPortHint);
+}
+
+TEST(Startup, MissingMpdConfStopsBeforeAnythingElse) {
+  FakeMpd mpd;
+  NalvoHome home;
+  home.WriteConfig("toml", TcpConfig(mpd.Port()));
+  auto result = RunNalvo(home);
+  ASSERT_TRUE(result.Exited());
+  EXPECT_NE(result.exitCode, 0);
+  EXPECT_TRUE(result.out.starts_with("No Config File for mpd Found\n")) << result.out;
+  EXPECT_GT(result.out.size(), std::string("No Config File for mpd Found\n").size());
+  EXPECT_EQ(mpd.ConnectionCount(), 0u);
+}
+
+}  // namespace

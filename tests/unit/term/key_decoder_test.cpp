@@ -1,0 +1,207 @@
+#include "term/key_decoder.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace term {
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = KeyDecoder::Clock;
+
+constexpr ModMask kShift = ModMask::kShift;
+constexpr ModMask kAlt = ModMask::kAlt;
+constexpr ModMask kCtrl = ModMask::kCtrl;
+constexpr ModMask kNone = ModMask::kNone;
+
+KeyEvent Rune(char32_t c, ModMask mods = kNone) {
+  return {Key::kRune, c, mods};
+}
+KeyEvent Named(Key key, ModMask mods = kNone) {
+  return {key, 0, mods};
+}
+KeyEvent Control(Key key, ModMask mods = kNone) {
+  return {key, static_cast<char32_t>(key), mods};
+}
+
+std::string Names(const std::vector<KeyEvent>& events) {
+  std::string out;
+  for (const auto& e : events) out += KeyName(e) + " ";
+  return out;
+}
+
+struct Case {
+  std::string bytes;
+  std::vector<KeyEvent> expected;
+};
+
+// Each case is the whole input; the decoder is given time to settle after it.
+const std::vector<Case>& Cases() {
+  static const std::vector<Case> cases = {
+      // Characters, ASCII and UTF-8 of every length.
+      {"a", {Rune(U'a')}},
+      {"A~ ", {Rune(U'A'), Rune(U'~'), Rune(U' ')}},
+      {"\xc3\xa9", {Rune(U'é')}},
+      {"\xe3\x81\x82", {Rune(U'あ')}},
+      {"\xf0\x9f\x98\x80", {Rune(U'😀')}},
+      // Control keys keep their code as the character.
+      {"\r", {Control(Key::kEnter)}},
+      {"\t", {Control(Key::kTab)}},
+      {"\x7f", {Control(Key::kBackspace2)}},
+      {"\x08", {Control(Key::kBackspace)}},
+      {"\x01", {Control(Key::kCtrlA, kCtrl)}},
+      {"\x03", {Control(Key::kCtrlC, kCtrl)}},
+      {"\x1a", {Control(Key::kCtrlZ, kCtrl)}},
+      {std::string(1, '\0'), {Control(Key::kCtrlSpace, kCtrl)}},
+      {"\x1f", {Control(Key::kCtrlUnderscore, kCtrl)}},
+      // A lone Escape, and Escape as the Alt prefix.
+      {"\x1b", {Control(Key::kEscape)}},
+      {"\x1bx", {Rune(U'x', kAlt)}},
+      {"\x1b\xc3\xa9", {Rune(U'é', kAlt)}},
+      {"\x1b\x01", {Control(Key::kCtrlA, kCtrl | kAlt)}},
+      {"\x1b\x7f", {Control(Key::kBackspace2, kAlt)}},
+      {"\x1b\r", {Control(Key::kEnter, kAlt)}},
+      {"\x1b[", {Rune(U'[', kAlt)}},
+      {"\x1bO", {Rune(U'O', kAlt)}},
+      {"\x1b\x1b", {KeyEvent{Key::kEscape, 27, kAlt}}},
+      {"\x1b\x1bq", {KeyEvent{Key::kEscape, 27, kAlt}, Rune(U'q')}},
+      // Cursor keys in both modes, with xterm modifiers.
+      {"\x1b[A", {Named(Key::kUp)}},
+      {"\x1bOB", {Named(Key::kDown)}},
+      {"\x1b[C", {Named(Key::kRight)}},
+      {"\x1bOD", {Named(Key::kLeft)}},
+      {"\x1b[1;2A", {Named(Key::kUp, kShift)}},
+      {"\x1b[1;3B", {Named(Key::kDown, kAlt)}},
+      {"\x1b[1;5C", {Named(Key::kRight, kCtrl)}},
+      {"\x1b[1;8D", {Named(Key::kLeft, kShift | kAlt | kCtrl)}},
+      {"\x1b\x1b[A", {Named(Key::kUp, kAlt)}},
+      {"\x1b[H", {Named(Key::kHome)}},
+      {"\x1bOF", {Named(Key::kEnd)}},
+      {"\x1b[1;5H", {Named(Key::kHome, kCtrl)}},
+      {"\x1b[1~", {Named(Key::kHome)}},
+      {"\x1b[4~", {Named(Key::kEnd)}},
+      {"\x1b[7~", {Named(Key::kHome)}},
+      {"\x1b[8~", {Named(Key::kEnd)}},
+      {"\x1b[2~", {Named(Key::kInsert)}},
+      {"\x1b[3~", {Named(Key::kDelete)}},
+      {"\x1b[3;2~", {Named(Key::kDelete, kShift)}},
+      {"\x1b[5~", {Named(Key::kPageUp)}},
+      {"\x1b[6;5~", {Named(Key::kPageDown, kCtrl)}},
+      {"\x1b[Z", {Named(Key::kBacktab)}},
+      // Function keys in their several spellings.
+      {"\x1bOP", {Named(Key::kF1)}},
+      {"\x1bOS", {Named(Key::kF4)}},
+      {"\x1b[1;2P", {Named(Key::kF1, kShift)}},
+      {"\x1bO5Q", {Named(Key::kF2, kCtrl)}},
+      {"\x1b[11~", {Named(Key::kF1)}},
+      {"\x1b[15~", {Named(Key::kF5)}},
+      {"\x1b[17;5~", {Named(Key::kF6, kCtrl)}},
+      {"\x1b[21~", {Named(Key::kF10)}},
+      {"\x1b[24~", {Named(Key::kF12)}},
+      {"\x1b[[A", {Named(Key::kF1)}},
+      {"\x1b[[E", {Named(Key::kF5)}},
+      // Keys reported by code with modifiers.
+      {"\x1b[27;5;9~", {Control(Key::kTab, kCtrl)}},
+      {"\x1b[97;5u", {Control(Key::kCtrlA, kCtrl)}},
+      {"\x1b[97;3u", {Rune(U'a', kAlt)}},
+      {"\x1b[65;2u", {Rune(U'A')}},
+      // Several keys in one read.
+      {"ab\x1b[Ac\r", {Rune(U'a'), Rune(U'b'), Named(Key::kUp), Rune(U'c'), Control(Key::kEnter)}},
+      // Unknown or malformed input is dropped whole, never turned into characters.
+      {"\x1b[99~x", {Rune(U'x')}},
+      {"\x1b[?1;2cx", {Rune(U'x')}},
+      {"\x1b[<0;10;5Mx", {Rune(U'x')}},
+      {"\x1b[1;5Xx", {Rune(U'x')}},
+      {"\x1b[2$x", {}},  // an intermediate byte: the whole run up to the final is noise
+      {"\x1bO~x", {Rune(U'x')}},
+      {"\x1b[[Zx", {Rune(U'x')}},
+      {"\x1b[12;3", {}},
+      {"\x1b[1\x03", {Control(Key::kCtrlC, kCtrl)}},
+      {"\x1b[" + std::string(80, '1') + "~x", {Rune(U'x')}},
+      {"\xff"
+       "a",
+       {Rune(U'a')}},
+      {"\xc3(", {Rune(U'(')}},
+      {"\xc0\xaf", {}},
+      {"\xed\xa0\x80", {}},  // a surrogate
+      {"\xc2\x9b", {}},      // a C1 control
+      {"\xe3\x81", {}},
+  };
+  return cases;
+}
+
+std::vector<KeyEvent> DecodeInPieces(const std::string& bytes, std::size_t split) {
+  KeyDecoder decoder;
+  std::vector<KeyEvent> out;
+  const auto start = Clock::time_point{} + 1h;
+  decoder.Feed(std::string_view(bytes).substr(0, split), start, out);
+  decoder.Feed(std::string_view(bytes).substr(split), start + 10ms, out);
+  decoder.Expire(start + 1s, out);
+  return out;
+}
+
+TEST(KeyDecoder, DecodesTheTable) {
+  for (const auto& c : Cases()) {
+    const auto events = DecodeInPieces(c.bytes, c.bytes.size());
+    EXPECT_EQ(events, c.expected) << "input " << testing::PrintToString(c.bytes) << " gave "
+                                  << Names(events);
+  }
+}
+
+TEST(KeyDecoder, SplitReadsDecodeTheSame) {
+  for (const auto& c : Cases()) {
+    for (std::size_t split = 1; split < c.bytes.size(); ++split) {
+      const auto events = DecodeInPieces(c.bytes, split);
+      EXPECT_EQ(events, c.expected) << "input " << testing::PrintToString(c.bytes) << " split at "
+                                    << split << " gave " << Names(events);
+    }
+  }
+}
+
+TEST(KeyDecoder, LoneEscapeWaitsForTheDelay) {
+  KeyDecoder decoder;
+  std::vector<KeyEvent> out;
+  const auto t0 = Clock::time_point{} + 1h;
+  EXPECT_FALSE(decoder.Deadline());
+  decoder.Feed("\x1b", t0, out);
+  EXPECT_EQ(decoder.Deadline(), t0 + KeyDecoder::kEscapeDelay);
+  decoder.Expire(t0 + 49ms, out);
+  EXPECT_TRUE(out.empty());
+  decoder.Expire(t0 + 50ms, out);
+  EXPECT_EQ(out, std::vector<KeyEvent>{Control(Key::kEscape)});
+  EXPECT_FALSE(decoder.Deadline());
+
+  // A key typed after the delay is a key of its own, not Alt with it.
+  out.clear();
+  decoder.Feed("\x1b", t0 + 1s, out);
+  decoder.Expire(t0 + 1s + 50ms, out);
+  decoder.Feed("x", t0 + 1s + 60ms, out);
+  EXPECT_EQ(out, (std::vector<KeyEvent>{Control(Key::kEscape), Rune(U'x')}));
+}
+
+TEST(KeyDecoder, UnfinishedSequenceIsDroppedAtTheDeadline) {
+  KeyDecoder decoder;
+  std::vector<KeyEvent> out;
+  const auto t0 = Clock::time_point{} + 1h;
+  decoder.Feed("\x1b[1;5", t0, out);
+  decoder.Feed("", t0 + 30ms, out);
+  // The wait counts from the first byte of the sequence.
+  EXPECT_EQ(decoder.Deadline(), t0 + KeyDecoder::kEscapeDelay);
+  decoder.Expire(t0 + 60ms, out);
+  decoder.Feed("A", t0 + 70ms, out);
+  EXPECT_EQ(out, std::vector<KeyEvent>{Rune(U'A')});
+}
+
+TEST(KeyDecoder, TerminfoSequencesExtendTheTable) {
+  KeyDecoder decoder;
+  decoder.AddSequence("\x1b[a", Named(Key::kUp, kShift));
+  std::vector<KeyEvent> out;
+  decoder.Feed("\x1b[", Clock::time_point{}, out);
+  decoder.Feed("ab", Clock::time_point{} + 5ms, out);
+  EXPECT_EQ(out, (std::vector<KeyEvent>{Named(Key::kUp, kShift), Rune(U'b')}));
+}
+
+}  // namespace
+}  // namespace term
