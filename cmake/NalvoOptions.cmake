@@ -15,6 +15,12 @@ function(nalvo_set_options target)
   if(NALVO_WERROR)
     target_compile_options(${target} PRIVATE -Werror)
   endif()
+  # GCC's sanitizer instrumentation makes -Wmaybe-uninitialized report values that are
+  # plainly initialised (inside std::optional<std::variant<...>>, <regex>); the plain build
+  # keeps the warning.
+  if(NALVO_SANITIZE)
+    target_compile_options(${target} PRIVATE -Wno-maybe-uninitialized)
+  endif()
 endfunction()
 
 # nalvo_module(NAME SOURCES... [DEPS ...]): one static library per module folder, named

@@ -6,6 +6,8 @@ namespace cache {
 
 std::string CACHE_DIR;
 
-void SetCacheDir(std::string_view path) { CACHE_DIR = utils::CheckDirectoryFmt(path); }
+void SetCacheDir(std::string_view path) {
+  CACHE_DIR = utils::CheckDirectoryFmt(path);
+}
 
 }  // namespace cache

@@ -4,6 +4,8 @@ namespace client {
 
 mpd::Connection* CONN = nullptr;
 
-void SetConnection(mpd::Connection* connection) { CONN = connection; }
+void SetConnection(mpd::Connection* connection) {
+  CONN = connection;
+}
 
 }  // namespace client

@@ -79,9 +79,8 @@ std::unique_ptr<FileNode> GenerateDirectoryTree(const mpd::Reply& listing) {
     while (true) {
       // Empty segments are kept: "a//b" has an empty middle segment.
       const std::size_t slash = file.find('/', start);
-      const std::string_view segment =
-          file.substr(start, slash == std::string_view::npos ? std::string_view::npos
-                                                             : slash - start);
+      const std::string_view segment = file.substr(
+          start, slash == std::string_view::npos ? std::string_view::npos : slash - start);
       FileNode* next = finder.Find(*current, segment);
       current = next ? next : &finder.Add(*current, segment, title);
       if (slash == std::string_view::npos) break;

@@ -5,5 +5,6 @@ namespace globals {
 std::unique_ptr<mpd::Connection> Conn;
 std::unique_ptr<client::FileNode> DirTreeRoot;
 client::FileNode* DirTree = nullptr;
+std::vector<std::string> ArtistTreeContent;
 
 }  // namespace globals

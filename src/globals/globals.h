@@ -4,6 +4,8 @@
 // afterwards DirTree changes only on the event loop, and the rest is only read.
 
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "client/files.h"
 #include "mpd/connection.h"
@@ -17,5 +19,8 @@ extern std::unique_ptr<mpd::Connection> Conn;
 // shows (starts at the root).
 extern std::unique_ptr<client::FileNode> DirTreeRoot;
 extern client::FileNode* DirTree;
+
+// The search bar's autocomplete word list, made from the artist index at start-up.
+extern std::vector<std::string> ArtistTreeContent;
 
 }  // namespace globals

@@ -1,3 +1,5 @@
 #include "main/startup.h"
 
-int main() { return app::Run(); }
+int main() {
+  return app::Run();
+}

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "cache/cache.h"
+#include "client/artist_tree.h"
 #include "client/client.h"
 #include "client/files.h"
 #include "config/config.h"
@@ -54,7 +55,8 @@ int Run() {
   const mpd::Address address = mpd::ComposeAddress(networkType, networkAddress, port);
 
   auto connection = mpd::Connection::Open(address);
-  if (!connection) return Fail("Could Not Connect to MPD Server\n", true, connection.error().message);
+  if (!connection)
+    return Fail("Could Not Connect to MPD Server\n", true, connection.error().message);
   globals::Conn = std::move(*connection);
   ConnectionCloser closer;
   mpd::Connection& conn = *globals::Conn;
@@ -70,6 +72,11 @@ int Run() {
   auto status = conn.Run("status");
   if (!status) return Fail("Could Not Get the MPD Status\n", false, status.error().message);
   SetPlayerModes(status->empty() ? mpd::Attributes{} : status->front());
+
+  // The artist index comes from the listing already read for the directory tree, so it
+  // cannot fail on its own; the listing is freed once both are built.
+  globals::ArtistTreeContent = client::ConvertToArray(client::GenerateArtistTree(*listing));
+  mpd::Reply().swap(*listing);
 
   auto currentSong = conn.Run("currentsong");
   if (!currentSong)

@@ -35,8 +35,10 @@ std::vector<std::string> ChildEnvironment(
     env[std::string(entry.substr(0, eq))] = std::string(entry.substr(eq + 1));
   }
   for (const auto& [key, value] : changes) {
-    if (value) env[key] = *value;
-    else env.erase(key);
+    if (value)
+      env[key] = *value;
+    else
+      env.erase(key);
   }
   std::vector<std::string> out;
   for (const auto& [key, value] : env) out.push_back(key + "=" + value);
@@ -45,7 +47,9 @@ std::vector<std::string> ChildEnvironment(
 
 }  // namespace
 
-NalvoHome::NalvoHome() { std::filesystem::create_directories(Path() / ".config" / "nalvo"); }
+NalvoHome::NalvoHome() {
+  std::filesystem::create_directories(Path() / ".config" / "nalvo");
+}
 
 void NalvoHome::WriteConfig(std::string_view extension, std::string_view content) const {
   WriteFile(Path() / ".config" / "nalvo" / ("config." + std::string(extension)), content);
@@ -114,8 +118,10 @@ ProcessResult RunProgram(const std::filesystem::path& program, const RunOptions&
     for (int i = 0; i < 2; ++i) {
       if (fds[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
       const ssize_t n = ::read(fds[i].fd, buffer, sizeof buffer);
-      if (n > 0) (i == 0 ? result.out : result.err).append(buffer, static_cast<size_t>(n));
-      else (i == 0 ? outOpen : errOpen) = false;
+      if (n > 0)
+        (i == 0 ? result.out : result.err).append(buffer, static_cast<size_t>(n));
+      else
+        (i == 0 ? outOpen : errOpen) = false;
     }
   }
 

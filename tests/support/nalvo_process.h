@@ -35,11 +35,11 @@ class NalvoHome {
 };
 
 struct ProcessResult {
-  int exitCode = -1;       // valid when the process exited
-  int signal = 0;          // the signal that ended it, or 0
-  bool timedOut = false;   // killed after the deadline
-  std::string out;         // everything written to standard output
-  std::string err;         // everything written to standard error
+  int exitCode = -1;      // valid when the process exited
+  int signal = 0;         // the signal that ended it, or 0
+  bool timedOut = false;  // killed after the deadline
+  std::string out;        // everything written to standard output
+  std::string err;        // everything written to standard error
 
   bool Exited() const { return signal == 0 && !timedOut; }
 };

@@ -26,7 +26,9 @@ const std::string kReset = "\x1b[0m";
 const std::string kPortHint =
     kGreen + "Make Sure You Mention the Correct MPD Port in the config file.\n" + kReset;
 
-std::string Red(const std::string& line) { return kRed + line + "\n" + kReset; }
+std::string Red(const std::string& line) {
+  return kRed + line + "\n" + kReset;
+}
 
 NalvoHome HomeFor(const std::string& config) {
   NalvoHome home;
@@ -69,8 +71,8 @@ TEST(Startup, SucceedsAndClosesTheConnection) {
   EXPECT_EQ(result.exitCode, 0) << result.out << result.err;
   EXPECT_EQ(result.out, "");
   ASSERT_TRUE(mpd.WaitForReceived("close"));
-  EXPECT_EQ(mpd.Received(), (std::vector<std::string>{"listallinfo \"/\"", "status",
-                                                      "currentsong", "close"}));
+  EXPECT_EQ(mpd.Received(),
+            (std::vector<std::string>{"listallinfo \"/\"", "status", "currentsong", "close"}));
 }
 
 // Each failing step prints its lines and exits non-zero; once the connection is open the
@@ -172,8 +174,8 @@ TEST(Startup, WithoutAConfigFileTheDefaultsApply) {
   ASSERT_TRUE(result.Exited());
   EXPECT_NE(result.exitCode, 0);
   // The default address has no port, so the connection fails after the notice.
-  EXPECT_EQ(result.out, "Could Not Read Config file.\n" + Red("Could Not Connect to MPD Server") +
-                            kPortHint);
+  EXPECT_EQ(result.out,
+            "Could Not Read Config file.\n" + Red("Could Not Connect to MPD Server") + kPortHint);
 }
 
 TEST(Startup, MissingMpdConfStopsBeforeAnythingElse) {

@@ -153,9 +153,10 @@ TEST(TerminalScreen, FatalSignalsRestoreTheTerminal) {
     c.kill(terminal);
     ASSERT_TRUE(terminal.WaitExit());
     // The process still dies of its signal; an address sanitizer reports a SIGSEGV itself
-    // and exits instead.
+    // and then exits, or aborts when told to.
     if (c.signo == SIGSEGV) {
-      EXPECT_TRUE(terminal.TermSignal() == SIGSEGV || terminal.ExitCode() > 0);
+      EXPECT_TRUE(terminal.TermSignal() == SIGSEGV || terminal.TermSignal() == SIGABRT ||
+                  terminal.ExitCode() > 0);
     } else {
       EXPECT_EQ(terminal.TermSignal(), c.signo);
     }

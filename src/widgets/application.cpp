@@ -1,0 +1,313 @@
+#include "widgets/application.h"
+
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <stop_token>
+#include <thread>
+#include <utility>
+#include <variant>
+
+#include "term/terminal_screen.h"
+
+namespace widgets {
+
+// Re-posts a resize event a while after the last restart, unless restarted again before then:
+// the one delayed redraw that follows a burst of resizes. Owns its thread, which the
+// destructor stops and joins; Restart is called by the loop.
+class Application::RepostTimer {
+ public:
+  explicit RepostTimer(Application& app)
+      : app_(app), thread_([this](std::stop_token stop) { Run(stop); }) {}
+  RepostTimer(const RepostTimer&) = delete;
+  RepostTimer& operator=(const RepostTimer&) = delete;
+
+  // Cancels the pending re-post, if any, and schedules `resize` for `when`.
+  void Restart(std::chrono::steady_clock::time_point when, term::ResizeEvent resize) {
+    {
+      std::lock_guard lock(mutex_);
+      when_ = when;
+      resize_ = resize;
+      ++generation_;
+    }
+    changed_.notify_all();
+  }
+
+ private:
+  void Run(const std::stop_token& stop) {
+    std::unique_lock lock(mutex_);
+    while (!stop.stop_requested()) {
+      if (!when_) {
+        changed_.wait(lock, stop, [&] { return when_.has_value(); });
+        continue;
+      }
+      const std::uint64_t generation = generation_;
+      // A copy: the wait reads the time while Restart may be changing when_.
+      const auto deadline = *when_;
+      if (changed_.wait_until(lock, stop, deadline, [&] { return generation_ != generation; }))
+        continue;  // restarted: wait for the new time
+      if (stop.stop_requested()) break;
+      when_.reset();
+      const term::ResizeEvent resize = resize_;
+      lock.unlock();
+      app_.QueueEvent(resize);  // fails once the loop has ended, which ends the wait
+      lock.lock();
+    }
+  }
+
+  Application& app_;
+  std::mutex mutex_;
+  std::condition_variable_any changed_;
+  std::optional<std::chrono::steady_clock::time_point> when_;
+  term::ResizeEvent resize_;
+  std::uint64_t generation_ = 0;
+  std::jthread thread_;  // last: starts once the fields above exist
+};
+
+Application::Application()
+    : Application([]() -> core::Result<std::unique_ptr<term::Screen>> {
+        return std::make_unique<term::TerminalScreen>();
+      }) {}
+
+Application::Application(ScreenFactory factory) : factory_(std::move(factory)) {}
+
+Application::~Application() = default;
+
+Application& Application::SetScreen(std::unique_ptr<term::Screen> screen) {
+  std::lock_guard lock(mutex_);
+  owned_ = std::move(screen);
+  return *this;
+}
+
+Application& Application::SetRoot(std::shared_ptr<Primitive> root, bool fullscreen) {
+  {
+    std::lock_guard lock(mutex_);
+    root_ = root;
+    rootFullscreen_ = fullscreen;
+    if (screen_ != nullptr) screen_->Clear();
+  }
+  return SetFocus(std::move(root));
+}
+
+Application& Application::SetFocus(std::shared_ptr<Primitive> p) {
+  {
+    std::lock_guard lock(mutex_);
+    if (focus_) focus_->Blur();
+    focus_ = p;
+    if (screen_ != nullptr) screen_->HideCursor();
+  }
+  // Outside the lock: a container hands the focus on by calling SetFocus again.
+  if (p) p->Focus([this](std::shared_ptr<Primitive> next) { SetFocus(std::move(next)); });
+  return *this;
+}
+
+std::shared_ptr<Primitive> Application::GetFocus() const {
+  std::shared_lock lock(mutex_);
+  return focus_;
+}
+
+Application& Application::SetInputCapture(KeyCapture capture) {
+  std::lock_guard lock(mutex_);
+  inputCapture_ = std::move(capture);
+  return *this;
+}
+
+Application& Application::SetBeforeDrawFunc(BeforeDrawFunc handler) {
+  std::lock_guard lock(mutex_);
+  beforeDraw_ = std::move(handler);
+  return *this;
+}
+
+Application& Application::SetAfterDrawFunc(AfterDrawFunc handler) {
+  std::lock_guard lock(mutex_);
+  afterDraw_ = std::move(handler);
+  return *this;
+}
+
+core::Result<void> Application::Run() {
+  {
+    std::unique_lock lock(mutex_);
+    if (screen_ == nullptr) {
+      if (!owned_) {
+        auto made = factory_();
+        if (!made) return std::unexpected(made.error());
+        owned_ = std::move(*made);
+      }
+      if (auto started = owned_->Init(); !started) return std::unexpected(started.error());
+      screen_ = owned_.get();
+    }
+  }
+
+  std::optional<core::Error> appErr;
+  // Declared before the poller, so that on the way out the poller is joined first and the
+  // timer can no longer be waiting on a full queue.
+  RepostTimer timer(*this);
+  std::jthread poller;
+  try {
+    DrawNow();
+    poller = std::jthread([this] { Poll(); });
+
+    bool eventsFirst = true;  // alternates, so that neither queue starves the other
+    for (;;) {
+      std::optional<std::optional<term::Event>> event;
+      std::optional<QueuedUpdate> update;
+      if (eventsFirst) {
+        if (!(event = events_.TryPop())) update = updates_.TryPop();
+      } else {
+        if (!(update = updates_.TryPop())) event = events_.TryPop();
+      }
+      if (!event && !update) {
+        wakeup_.Wait();
+        continue;
+      }
+      eventsFirst = update.has_value();
+
+      if (update) {
+        update->f();
+        if (update->done) update->done->Send(true);
+        continue;
+      }
+      if (!*event) break;  // the end marker
+      if (const auto* key = std::get_if<term::KeyEvent>(&**event)) {
+        HandleKey(*key);
+      } else if (const auto* resize = std::get_if<term::ResizeEvent>(&**event)) {
+        HandleResize(*resize, timer);
+      } else if (const auto* error = std::get_if<term::ErrorEvent>(&**event)) {
+        // The loop goes on until the poller, woken by Stop, sends the end marker.
+        if (!appErr) appErr = core::Error{error->message};
+        Stop();
+      }
+    }
+  } catch (...) {
+    // The terminal first, so that the user can read what ends the program; then the
+    // threads must be able to finish as the stack unwinds.
+    Stop();
+    events_.Close();
+    screenReplacement_.Close();
+    throw;
+  }
+
+  // An end marker queued by someone else ends the loop without Stop: restore the terminal
+  // here too, which also lets the poller finish.
+  Stop();
+  events_.Close();
+  if (poller.joinable()) poller.join();
+  {
+    std::lock_guard lock(mutex_);
+    screen_ = nullptr;
+  }
+  if (appErr) return std::unexpected(std::move(*appErr));
+  return {};
+}
+
+void Application::Stop() {
+  std::lock_guard lock(mutex_);
+  if (screen_ == nullptr) return;
+  term::Screen* screen = std::exchange(screen_, nullptr);
+  screen->Fini();
+  // Room for exactly this one entry, and only the first Stop gets here: never waits.
+  screenReplacement_.TryPush(true);
+}
+
+void Application::QueueUpdate(std::function<void()> f) {
+  auto done = std::make_shared<core::Channel<bool>>();
+  updates_.Push(QueuedUpdate{std::move(f), done});
+  done->Receive();
+}
+
+Application& Application::Draw() {
+  QueueUpdate([this] { DrawNow(); });
+  return *this;
+}
+
+bool Application::QueueEvent(std::optional<term::Event> event) {
+  return events_.Push(std::move(event));
+}
+
+void Application::Poll() {
+  for (;;) {
+    term::Screen* screen = nullptr;
+    {
+      std::shared_lock lock(mutex_);
+      screen = screen_;
+    }
+    if (screen == nullptr) break;
+    // Without the lock: this waits for the user. The screen object outlives this thread.
+    if (auto event = screen->PollEvent()) {
+      if (!events_.Push(std::move(*event))) return;  // the loop has ended
+      continue;
+    }
+    // Finalised: wait for Stop's word that no other screen follows.
+    screenReplacement_.Pop();
+    break;
+  }
+  events_.Push(std::nullopt);
+}
+
+void Application::HandleKey(term::KeyEvent key) {
+  std::shared_ptr<Primitive> root;
+  KeyCapture capture;
+  {
+    std::shared_lock lock(mutex_);
+    root = root_;
+    capture = inputCapture_;
+  }
+
+  bool drawDue = false;
+  if (capture) {
+    auto passed = capture(key);
+    if (!passed) {
+      DrawNow();
+      return;
+    }
+    key = *passed;
+    drawDue = true;
+  }
+  // Ctrl-C always quits, whatever has the focus; no widget sees it.
+  if (key.key == term::Key::kCtrlC) {
+    Stop();
+    return;
+  }
+  if (root && root->HasFocus()) {
+    if (auto handler = root->InputHandler()) {
+      handler(key, [this](std::shared_ptr<Primitive> p) { SetFocus(std::move(p)); });
+      drawDue = true;
+    }
+  }
+  if (drawDue) DrawNow();
+}
+
+void Application::HandleResize(const term::ResizeEvent& resize, RepostTimer& timer) {
+  // One clock reading for both the check and the note, so that the re-posted event arrives
+  // at least kRedrawPause later and does not start another timer.
+  const auto now = std::chrono::steady_clock::now();
+  if (lastResizeDraw_ && now - *lastResizeDraw_ < kRedrawPause)
+    timer.Restart(now + kRedrawPause, resize);
+  {
+    std::shared_lock lock(mutex_);
+    if (screen_ == nullptr) return;
+  }
+  lastResizeDraw_ = now;
+  DrawNow(/*clear=*/true);
+}
+
+void Application::DrawNow(bool clear) {
+  std::lock_guard lock(mutex_);
+  if (screen_ == nullptr) return;
+  // Right after a size change the terminal's contents cannot be trusted.
+  if (clear) screen_->Clear();
+  if (!root_) return;
+  if (rootFullscreen_) {
+    const term::ScreenSize size = screen_->Size();
+    root_->SetRect(0, 0, size.width, size.height);
+  }
+  if (beforeDraw_ && beforeDraw_(*screen_)) {
+    screen_->Show();
+    return;
+  }
+  root_->Draw(*screen_);
+  if (afterDraw_) afterDraw_(*screen_);
+  screen_->Show();
+}
+
+}  // namespace widgets

@@ -1,0 +1,135 @@
+#pragma once
+
+// Application: the toolkit's top-level object and the program's one event loop.
+//
+// Owns the screen (from Run until it is destroyed; "present" only between Run and Stop), the
+// root widget, the focus, the application-wide key capture and draw hooks, and the two queues
+// through which other tasks reach the loop: `events` (terminal events, filled by a polling
+// task) and `updates` (procedures that other tasks want run on the loop), each with room for
+// 100 entries. The loop takes one entry at a time, routes keys through the root to the
+// focused widget, and redraws the whole tree after every key that reached a widget.
+//
+// Threads: Run blocks the main thread, which then runs every handler, update and draw.
+// QueueUpdate, Draw, QueueEvent and Stop may be called from any task (QueueUpdate and Draw
+// not from the loop itself, where they would wait for ever). SetRoot, SetFocus and the
+// setters are for the loop (key handlers, queued updates) or before Run. The application's
+// own fields are guarded by a read-write lock held for writing through every draw; it is not
+// re-entrant, so nothing that runs inside a draw (a widget's Draw, a draw hook) may call
+// SetRoot, SetFocus, Stop, Draw or QueueUpdate.
+
+#include <chrono>
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <shared_mutex>
+
+#include "core/bounded_queue.h"
+#include "core/channel.h"
+#include "core/error.h"
+#include "term/event.h"
+#include "term/screen.h"
+#include "widgets/primitive.h"
+
+namespace widgets {
+
+class Application {
+ public:
+  // Room in the event and update queues; a producer waits while a queue is full.
+  static constexpr std::size_t kQueueSize = 100;
+  // A burst of resizes is followed by one more redraw this long after the last of them.
+  static constexpr std::chrono::milliseconds kRedrawPause{50};
+
+  // Sees every key before the Ctrl-C check and the root: returns the key to route (possibly
+  // another one) or nothing to swallow it.
+  using KeyCapture = std::function<std::optional<term::KeyEvent>(const term::KeyEvent&)>;
+  // Runs before the root is drawn; true skips the root's drawing.
+  using BeforeDrawFunc = std::function<bool(term::Screen&)>;
+  // Runs after the root is drawn, before the screen is shown.
+  using AfterDrawFunc = std::function<void(term::Screen&)>;
+  // Makes the screen Run takes over when none was given with SetScreen.
+  using ScreenFactory = std::function<core::Result<std::unique_ptr<term::Screen>>()>;
+
+  // The screen will be the user's terminal. No screen is created before Run.
+  Application();
+  // The screen will come from `factory` (tests hand in a memory screen).
+  explicit Application(ScreenFactory factory);
+  // Call only when Run has returned or was never called.
+  ~Application();
+  Application(const Application&) = delete;
+  Application& operator=(const Application&) = delete;
+
+  // The screen Run is to take over instead of making one. Before Run only.
+  Application& SetScreen(std::unique_ptr<term::Screen> screen);
+
+  // Makes `root` the widget drawn first, into which all keys go; `fullscreen` sizes it to the
+  // whole screen before every draw. Clears the screen and gives `root` the focus.
+  Application& SetRoot(std::shared_ptr<Primitive> root, bool fullscreen);
+  // Takes the focus from the widget that has it and gives it to `p` (which may hand it on
+  // to a child). An empty `p` leaves nobody with the focus.
+  Application& SetFocus(std::shared_ptr<Primitive> p);
+  std::shared_ptr<Primitive> GetFocus() const;
+
+  Application& SetInputCapture(KeyCapture capture);
+  Application& SetBeforeDrawFunc(BeforeDrawFunc handler);
+  Application& SetAfterDrawFunc(AfterDrawFunc handler);
+
+  // Takes the screen over and runs the loop until the application is stopped. Returns the
+  // error when the screen cannot be made or initialised (nothing drawn then), or the
+  // terminal's error when that is what stopped it. Call once. Whatever way it ends, the
+  // terminal is restored first, also when a handler or a draw throws (the exception then
+  // goes on).
+  core::Result<void> Run();
+
+  // Gives the terminal back and makes the loop end. Only the first call while running has
+  // an effect; it never waits for the loop.
+  void Stop();
+
+  // Runs `f` on the loop and returns once it has run. Waits for ever if the loop has ended.
+  void QueueUpdate(std::function<void()> f);
+  // Has the loop redraw the whole tree, and returns once it has.
+  Application& Draw();
+  // Puts a terminal event into the loop's queue, waiting while it is full; nothing is the
+  // end marker that makes the loop end. False once the loop has ended.
+  bool QueueEvent(std::optional<term::Event> event);
+
+ private:
+  struct QueuedUpdate {
+    std::function<void()> f;
+    std::shared_ptr<core::Channel<bool>> done;  // told once f has returned, when present
+  };
+  class RepostTimer;
+
+  // The polling task: screen events into `events_` until the screen is finalised.
+  void Poll();
+  void HandleKey(term::KeyEvent key);
+  void HandleResize(const term::ResizeEvent& resize, RepostTimer& timer);
+  // The whole redraw under the write lock; `clear` blanks the screen first.
+  void DrawNow(bool clear = false);
+
+  ScreenFactory factory_;
+  std::unique_ptr<term::Screen> owned_;  // kept until destruction: the poller may still use it
+
+  // Guards the fields down to afterDraw_.
+  mutable std::shared_mutex mutex_;
+  term::Screen* screen_ = nullptr;  // present from Run's set-up until Stop
+  std::shared_ptr<Primitive> focus_;
+  std::shared_ptr<Primitive> root_;
+  bool rootFullscreen_ = false;
+  KeyCapture inputCapture_;
+  BeforeDrawFunc beforeDraw_;
+  AfterDrawFunc afterDraw_;
+
+  // Raised by both queues, so that the loop can wait for whichever has something first.
+  core::Wakeup wakeup_;
+  // Terminal events; nothing is the end marker.
+  core::BoundedQueue<std::optional<term::Event>> events_{kQueueSize, &wakeup_};
+  core::BoundedQueue<QueuedUpdate> updates_{kQueueSize, &wakeup_};
+  // Stop's word to the polling task that no further screen comes and it is to finish.
+  core::BoundedQueue<bool> screenReplacement_{1};
+
+  // Loop only: when a resize last caused a redraw.
+  std::optional<std::chrono::steady_clock::time_point> lastResizeDraw_;
+};
+
+}  // namespace widgets

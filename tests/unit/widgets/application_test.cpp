@@ -1,0 +1,347 @@
+#include "widgets/application.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <future>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "term/memory_screen.h"
+
+namespace widgets {
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+using term::Key;
+using term::KeyEvent;
+
+// A widget that writes how often it was drawn on its first row and records what happens to
+// it. Its state belongs to the loop: tests read it through QueueUpdate or after Run.
+class Recorder : public Primitive {
+ public:
+  // Widgets given the same `sharedLog` record into it in turn.
+  explicit Recorder(std::string widgetName, std::shared_ptr<std::vector<std::string>> sharedLog =
+                                                std::make_shared<std::vector<std::string>>())
+      : name(std::move(widgetName)), log(std::move(sharedLog)) {}
+
+  const std::string name;
+  std::shared_ptr<std::vector<std::string>> log;
+  std::vector<Clock::time_point> drawTimes;
+  Rect rect;
+  bool focused = false;
+  // Focus hands the focus on to this widget when set.
+  std::shared_ptr<Primitive> handOnTo;
+  std::function<void(const KeyEvent&, const FocusDelegate&)> onKey;
+  std::function<void()> onDraw;
+
+  void Blur() override {
+    focused = false;
+    log->push_back(name + " blur");
+  }
+  void Draw(term::Screen& screen) override {
+    drawTimes.push_back(Clock::now());
+    if (onDraw) onDraw();
+    const std::string text = name + " " + std::to_string(drawTimes.size());
+    for (int i = 0; i < static_cast<int>(text.size()); ++i)
+      screen.SetContent(rect.x + i, rect.y, static_cast<char32_t>(text[i]), {}, {});
+  }
+  void Focus(const FocusDelegate& delegate) override {
+    if (handOnTo && delegate) {
+      delegate(handOnTo);
+      return;
+    }
+    focused = true;
+    log->push_back(name + " focus");
+  }
+  Rect GetRect() const override { return rect; }
+  bool HasFocus() const override { return focused || (handOnTo && handOnTo->HasFocus()); }
+  InputHandlerFunc InputHandler() override {
+    return [this](const KeyEvent& key, const FocusDelegate& setFocus) {
+      log->push_back(name + " key " + term::KeyName(key));
+      if (onKey) onKey(key, setFocus);
+    };
+  }
+  MouseHandlerFunc MouseHandler() override { return {}; }
+  void SetRect(int x, int y, int width, int height) override { rect = {x, y, width, height}; }
+};
+
+// An application over a 30×6 memory screen, with Run on its own thread.
+class ApplicationTest : public ::testing::Test {
+ protected:
+  ApplicationTest() {
+    auto owned = std::make_unique<term::MemoryScreen>(30, 6);
+    screen = owned.get();
+    app.SetScreen(std::move(owned));
+  }
+  ~ApplicationTest() override {
+    if (run.valid()) {
+      app.Stop();
+      run.wait();
+    }
+  }
+
+  void Start() {
+    run = std::async(std::launch::async, [this] {
+      loopThread = std::this_thread::get_id();
+      return app.Run();
+    });
+  }
+
+  // Runs `check` on the loop until it holds; false after a generous deadline.
+  bool WaitOnLoop(const std::function<bool()>& check) {
+    const auto deadline = Clock::now() + 10s;
+    while (Clock::now() < deadline) {
+      bool holds = false;
+      app.QueueUpdate([&] { holds = check(); });
+      if (holds) return true;
+      std::this_thread::sleep_for(1ms);
+    }
+    return false;
+  }
+
+  // Run's result once it has returned.
+  core::Result<void> Finish() {
+    EXPECT_EQ(run.wait_for(10s), std::future_status::ready);
+    return run.get();
+  }
+
+  Application app{[]() -> core::Result<std::unique_ptr<term::Screen>> {
+    return core::Fail("a test application makes no terminal screen");
+  }};
+  term::MemoryScreen* screen = nullptr;
+  std::future<core::Result<void>> run;
+  std::thread::id loopThread;
+};
+
+TEST_F(ApplicationTest, RunReturnsTheErrorWhenTheScreenCannotStart) {
+  auto root = std::make_shared<Recorder>("root");
+  app.SetRoot(root, true);
+  screen->FailInit("no terminal here");
+  const auto result = app.Run();
+  ASSERT_FALSE(result);
+  EXPECT_EQ(result.error().message, "no terminal here");
+  EXPECT_TRUE(root->drawTimes.empty());
+  EXPECT_EQ(screen->ShowCount(), 0);
+
+  // Without a screen handed in, the factory's error comes back as it is.
+  Application bare([]() -> core::Result<std::unique_ptr<term::Screen>> {
+    return core::Fail("cannot open /dev/tty");
+  });
+  EXPECT_EQ(bare.Run().error().message, "cannot open /dev/tty");
+}
+
+TEST_F(ApplicationTest, DrawsRoutesKeysToTheFocusAndStopsOnCtrlC) {
+  auto root = std::make_shared<Recorder>("root");
+  auto child = std::make_shared<Recorder>("child", root->log);
+  root->handOnTo = child;
+  root->onKey = [&](const KeyEvent& key, const FocusDelegate& setFocus) {
+    if (key.ch != U'f') return;
+    root->handOnTo = nullptr;  // the root keeps the focus from now on
+    setFocus(root);
+  };
+  app.SetRoot(root, true);
+  EXPECT_EQ(app.GetFocus(), child);  // the root handed it on
+
+  Start();
+  ASSERT_TRUE(WaitOnLoop([&] { return !root->drawTimes.empty(); }));
+  ASSERT_TRUE(WaitOnLoop([&] { return root->rect == Rect{0, 0, 30, 6}; }));
+  EXPECT_EQ(screen->RowText(0).substr(0, 6), "root 1");
+
+  screen->PostKey(Key::kRune, U'a');
+  screen->PostKey(Key::kRune, U'f');
+  ASSERT_TRUE(WaitOnLoop([&] { return root->drawTimes.size() == 3; }));
+  EXPECT_EQ(screen->RowText(0).substr(0, 6), "root 3");  // each key was followed by a draw
+  EXPECT_EQ(app.GetFocus(), root);
+  app.QueueUpdate([&] { EXPECT_FALSE(child->focused); });
+
+  screen->PostKey(Key::kCtrlC, 3, term::ModMask::kCtrl);
+  EXPECT_TRUE(Finish());
+  EXPECT_TRUE(screen->Finalised());
+  EXPECT_EQ(*root->log, (std::vector<std::string>{"root blur", "child focus", "root key Rune[a]",
+                                                  "root key Rune[f]", "child blur", "root focus"}));
+  EXPECT_EQ(root->drawTimes.size(), 3u);  // Ctrl-C draws nothing
+}
+
+TEST_F(ApplicationTest, InputCaptureRewritesOrSwallowsKeysBeforeCtrlC) {
+  auto root = std::make_shared<Recorder>("root");
+  root->focused = true;
+  app.SetRoot(root, false);
+  app.SetInputCapture([](const KeyEvent& key) -> std::optional<KeyEvent> {
+    if (key.ch == U'x') return KeyEvent{Key::kRune, U'y'};
+    if (key.ch == U's') return std::nullopt;
+    if (key.ch == U'q') return KeyEvent{Key::kCtrlC, 3};
+    return key;
+  });
+  Start();
+  struct Case {
+    char32_t typed;
+    std::vector<std::string> seen;
+    std::size_t draws;
+  };
+  const Case cases[] = {
+      {U'x', {"root focus", "root key Rune[y]"}, 2},
+      {U's', {"root focus", "root key Rune[y]"}, 3},  // swallowed, yet redrawn
+      {U'k', {"root focus", "root key Rune[y]", "root key Rune[k]"}, 4},
+  };
+  for (const Case& c : cases) {
+    screen->PostKey(Key::kRune, c.typed);
+    ASSERT_TRUE(WaitOnLoop([&] { return root->drawTimes.size() == c.draws; }))
+        << static_cast<char>(c.typed);
+    app.QueueUpdate([&] { EXPECT_EQ(*root->log, c.seen); });
+  }
+  // A key the capture turns into Ctrl-C stops the application.
+  screen->PostKey(Key::kRune, U'q');
+  EXPECT_TRUE(Finish());
+}
+
+TEST_F(ApplicationTest, DrawHooksRunAroundTheRoot) {
+  auto root = std::make_shared<Recorder>("root");
+  app.SetRoot(root, true);
+  bool skip = false;  // loop only
+  app.SetBeforeDrawFunc([&](term::Screen&) { return skip; });
+  app.SetAfterDrawFunc([&](term::Screen& s) { s.SetContent(29, 5, U'!', {}, {}); });
+  Start();
+  ASSERT_TRUE(WaitOnLoop([&] { return root->drawTimes.size() == 1; }));
+  EXPECT_EQ(screen->RowText(5).back(), '!');
+
+  app.QueueUpdate([&] { skip = true; });
+  const int shown = screen->ShowCount();
+  app.Draw();
+  EXPECT_EQ(screen->ShowCount(), shown + 1);  // shown, but the root was not drawn
+  app.QueueUpdate([&] { EXPECT_EQ(root->drawTimes.size(), 1u); });
+}
+
+TEST_F(ApplicationTest, AResizeBurstRedrawsAtOnceAndOnceMoreAfterThePause) {
+  auto root = std::make_shared<Recorder>("root");
+  app.SetRoot(root, true);
+  Start();
+  ASSERT_TRUE(WaitOnLoop([&] { return root->drawTimes.size() == 1; }));
+  screen->SetContent(20, 3, U'#', {}, {});  // outside the root's text: only a clear removes it
+
+  // Three resizes in a row: three immediate redraws, then one more after the pause of the
+  // last of them; the delayed redraws of the first two are cancelled.
+  screen->Resize(40, 8);
+  app.QueueEvent(term::ResizeEvent{40, 8});
+  app.QueueEvent(term::ResizeEvent{40, 8});
+  ASSERT_TRUE(WaitOnLoop([&] { return root->drawTimes.size() == 4; }));
+  app.QueueUpdate([&] { EXPECT_EQ(root->rect, (Rect{0, 0, 40, 8})); });
+  EXPECT_EQ(screen->GetContent(20, 3).main, U' ');
+
+  ASSERT_TRUE(WaitOnLoop([&] { return root->drawTimes.size() == 5; }));
+  std::this_thread::sleep_for(4 * Application::kRedrawPause);
+  app.QueueUpdate([&] {
+    EXPECT_EQ(root->drawTimes.size(), 5u);
+    // The timer starts just before the fourth draw, hence the small allowance.
+    EXPECT_GE(root->drawTimes[4] - root->drawTimes[3], Application::kRedrawPause - 5ms);
+  });
+}
+
+TEST_F(ApplicationTest, ATerminalErrorStopsTheApplicationWithThatError) {
+  app.SetRoot(std::make_shared<Recorder>("root"), true);
+  Start();
+  screen->PostEvent(term::ErrorEvent{"terminal closed"});
+  const auto result = Finish();
+  ASSERT_FALSE(result);
+  EXPECT_EQ(result.error().message, "terminal closed");
+  EXPECT_TRUE(screen->Finalised());
+}
+
+TEST_F(ApplicationTest, AFaultInAHandlerOrADrawRestoresTheScreenBeforeItGoesOn) {
+  struct Case {
+    std::string where;
+    char32_t key;
+  };
+  for (const Case& c : {Case{"key handler", U'k'}, Case{"draw", U'd'}}) {
+    SCOPED_TRACE(c.where);
+    Application app2;
+    auto owned = std::make_unique<term::MemoryScreen>(10, 2);
+    term::MemoryScreen* screen2 = owned.get();
+    app2.SetScreen(std::move(owned));
+    auto root = std::make_shared<Recorder>("root");
+    root->focused = true;
+    bool throwOnDraw = false;
+    root->onKey = [&](const KeyEvent& key, const FocusDelegate&) {
+      if (key.ch == U'k') throw std::runtime_error("handler failed");
+      throwOnDraw = true;
+    };
+    root->onDraw = [&] {
+      if (throwOnDraw) throw std::runtime_error("draw failed");
+    };
+    app2.SetRoot(root, true);
+    bool finalisedWhenCaught = false;
+    std::thread loop([&] {
+      try {
+        (void)app2.Run();
+      } catch (const std::runtime_error&) {
+        finalisedWhenCaught = screen2->Finalised();
+      }
+    });
+    screen2->PostKey(Key::kRune, c.key);
+    loop.join();
+    EXPECT_TRUE(finalisedWhenCaught);
+  }
+}
+
+TEST_F(ApplicationTest, UpdatesAndDrawsFromOtherTasksRunOnTheLoop) {
+  auto root = std::make_shared<Recorder>("root");
+  app.SetRoot(root, true);
+  Start();
+  constexpr int kTasks = 4;
+  constexpr int kEach = 60;
+  int counter = 0;  // touched only by the loop
+  bool offLoop = false;
+  {
+    std::vector<std::jthread> tasks;
+    for (int t = 0; t < kTasks; ++t) {
+      tasks.emplace_back([&] {
+        for (int i = 0; i < kEach; ++i) {
+          bool ran = false;
+          app.QueueUpdate([&] {
+            ++counter;
+            ran = true;
+            if (std::this_thread::get_id() != loopThread) offLoop = true;
+          });
+          EXPECT_TRUE(ran);  // QueueUpdate returns only once the update has run
+          if (i % 10 == 0) app.Draw();
+        }
+      });
+    }
+  }
+  app.QueueUpdate([&] {
+    EXPECT_EQ(counter, kTasks * kEach);
+    EXPECT_FALSE(offLoop);
+    EXPECT_GE(root->drawTimes.size(), 1u + kTasks * kEach / 10);
+  });
+}
+
+TEST_F(ApplicationTest, DrawBeforeRunWaitsForTheLoop) {
+  auto root = std::make_shared<Recorder>("root");
+  app.SetRoot(root, true);
+  auto early = std::async(std::launch::async, [&] { app.Draw(); });
+  EXPECT_EQ(early.wait_for(20ms), std::future_status::timeout);
+  Start();
+  ASSERT_EQ(early.wait_for(10s), std::future_status::ready);
+  app.QueueUpdate([&] { EXPECT_EQ(root->drawTimes.size(), 2u); });
+}
+
+TEST_F(ApplicationTest, StopTwiceFromTwoTasksEndsTheLoopOnce) {
+  app.SetRoot(std::make_shared<Recorder>("root"), true);
+  Start();
+  ASSERT_TRUE(WaitOnLoop([] { return true; }));
+  {
+    std::jthread first([&] { app.Stop(); });
+    std::jthread second([&] { app.Stop(); });
+  }
+  EXPECT_TRUE(Finish());
+  EXPECT_TRUE(screen->Finalised());
+  app.Stop();  // after the loop: nothing to do
+}
+
+}  // namespace
+}  // namespace widgets

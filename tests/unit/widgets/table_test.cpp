@@ -1,0 +1,293 @@
+// The table drawn into a memory screen and read back row by row, and keys fed to its
+// handler: layout, ellipsis, selection paint, scrolling, trackEnd and the moves over rows
+// that cannot be selected.
+
+#include "widgets/table.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "term/memory_screen.h"
+#include "widgets/styles.h"
+
+namespace {
+
+using term::Key;
+using term::KeyEvent;
+using widgets::NewTableCell;
+using widgets::Table;
+
+constexpr KeyEvent K(Key key) {
+  return KeyEvent{key, 0, term::ModMask::kNone};
+}
+constexpr KeyEvent Rune(char32_t c) {
+  return KeyEvent{Key::kRune, c, term::ModMask::kNone};
+}
+
+class TableTest : public testing::Test {
+ protected:
+  // A borderless, row-selecting table over the whole screen.
+  void Make(int width, int height) {
+    screen_ = std::make_unique<term::MemoryScreen>(width, height);
+    table_ = widgets::NewTable();
+    table_->SetSelectable(true, false);
+    table_->SetRect(0, 0, width, height);
+  }
+  // One row per entry, its cells split at '|'; a row starting with '#' cannot be selected.
+  void Fill(const std::vector<std::string>& rows) {
+    table_->Clear();
+    for (int r = 0; r < static_cast<int>(rows.size()); ++r) {
+      std::string row = rows[static_cast<std::size_t>(r)];
+      const bool heading = !row.empty() && row[0] == '#';
+      int c = 0;
+      std::size_t start = 0;
+      while (true) {
+        const std::size_t bar = row.find('|', start);
+        auto cell = NewTableCell(row.substr(start, bar - start));
+        cell->SetSelectable(!heading);
+        table_->SetCell(r, c++, cell);
+        if (bar == std::string::npos) {
+          break;
+        }
+        start = bar + 1;
+      }
+    }
+  }
+  std::vector<std::string> Draw() {
+    screen_->Clear();
+    table_->Draw(*screen_);
+    std::vector<std::string> rows;
+    for (int y = 0; y < screen_->Size().height; ++y) {
+      rows.push_back(screen_->RowText(y));
+    }
+    return rows;
+  }
+  void Press(const KeyEvent& key) { table_->InputHandler()(key, {}); }
+  int SelectedRow() const { return table_->GetSelection().first; }
+
+  std::unique_ptr<term::MemoryScreen> screen_;
+  std::shared_ptr<Table> table_;
+};
+
+TEST(TableContent, GrowsRowsAndCountsColumnsFromTheHighestSet) {
+  widgets::tableDefaultContent content;
+  EXPECT_EQ(content.GetRowCount(), 0);
+  EXPECT_EQ(content.GetColumnCount(), 0);
+
+  auto cell = NewTableCell("x");
+  content.SetCell(2, 3, cell);
+  EXPECT_EQ(content.GetRowCount(), 3);
+  EXPECT_EQ(content.GetColumnCount(), 4);
+  EXPECT_EQ(content.GetCell(2, 3), cell);  // the very record passed in
+  // Gaps in the row get fresh cells of their own; rows passed over stay empty.
+  ASSERT_NE(content.GetCell(2, 0), nullptr);
+  EXPECT_NE(content.GetCell(2, 0), content.GetCell(2, 1));
+  EXPECT_TRUE(content.GetCell(2, 0)->Text.empty());
+  EXPECT_FALSE(content.GetCell(2, 0)->Transparent);
+  EXPECT_EQ(content.GetCell(0, 0), nullptr);
+  EXPECT_EQ(content.GetCell(2, 4), nullptr);
+  EXPECT_EQ(content.GetCell(-1, 0), nullptr);
+  EXPECT_EQ(content.GetCell(2, -1), nullptr);
+
+  // The column count follows the highest column set, not the longest row.
+  content.SetCell(0, 1, NewTableCell("y"));
+  EXPECT_EQ(content.GetColumnCount(), 4);
+
+  content.Clear();
+  EXPECT_EQ(content.GetRowCount(), 0);
+  EXPECT_EQ(content.GetColumnCount(), 0);
+  content.SetCell(0, 0, NewTableCell("z"));
+  EXPECT_EQ(content.GetColumnCount(), 1);
+}
+
+TEST(TableContent, TableHandsOutUnstoredCellForEmptyPositions) {
+  Table table;
+  auto cell = table.GetCell(5, 5);
+  ASSERT_NE(cell, nullptr);
+  EXPECT_EQ(table.GetRowCount(), 0);
+}
+
+TEST_F(TableTest, SizesColumnsFromShownRowsAndCutsWithEllipsis) {
+  struct Case {
+    int width;
+    std::vector<std::string> rows;
+    std::vector<std::string> screen;
+  };
+  const Case cases[] = {
+      {10, {"ab|xyz", "abcd|q"}, {"ab  |xyz  ", "abcd|q    "}},
+      // The last column is cut to the room left and ends in "…".
+      {8, {"abc|0123456789"}, {"abc|012…"}},
+      {8, {"abcdefghij"}, {"abcdefg…"}},
+      // A wide character that does not fit draws nothing, so no "…" either.
+      {4, {"ab|漢字"}, {"ab| "}},
+      // Tags take no room.
+      {10, {"[red]ab[-]|c"}, {"ab|c      "}},
+  };
+  for (const Case& c : cases) {
+    Make(c.width, static_cast<int>(c.rows.size()));
+    table_->SetSeparator(U'|');
+    Fill(c.rows);
+    EXPECT_EQ(Draw(), c.screen) << c.rows[0];
+  }
+}
+
+TEST_F(TableTest, SelectedRowSwapsCellColoursOverCellAndSeparator) {
+  Make(10, 2);
+  Fill({"ab|xyz", "abcd|q"});
+  auto cell = table_->GetCell(1, 0);
+  cell->Color = term::kGreen;
+  cell->Attributes = term::AttrMask::kBold;
+  table_->Select(1, 0);
+  Draw();
+
+  const term::Style unselected = screen_->GetContent(0, 0).style;
+  EXPECT_EQ(unselected.Foreground(), widgets::Styles.PrimaryTextColor);
+  EXPECT_EQ(unselected.Background(), widgets::Styles.PrimitiveBackgroundColor);
+
+  // Green on black, bold: black on green, still bold; the separator is swapped too.
+  for (int x : {0, 4}) {
+    const term::Style s = screen_->GetContent(x, 1).style;
+    EXPECT_EQ(s.Foreground(), term::kBlack) << x;
+    EXPECT_EQ(s.Background(), term::kGreen) << x;
+  }
+  EXPECT_EQ(screen_->GetContent(0, 1).style.Attributes(), term::AttrMask::kBold);
+  EXPECT_EQ(screen_->GetContent(5, 1).style.Background(), widgets::Styles.PrimaryTextColor);
+  // Past the last column's rectangle nothing is painted.
+  EXPECT_EQ(screen_->GetContent(9, 1).style.Background(), widgets::Styles.PrimitiveBackgroundColor);
+}
+
+TEST_F(TableTest, KeyboardMovesScrollTheSelectionIntoView) {
+  Make(4, 3);
+  Fill({"r0", "r1", "r2", "r3", "r4", "r5", "r6", "r7", "r8", "r9"});
+  EXPECT_EQ(Draw(), (std::vector<std::string>{"r0  ", "r1  ", "r2  "}));
+  for (int i = 0; i < 3; ++i) {
+    Press(K(Key::kDown));
+  }
+  EXPECT_EQ(Draw(), (std::vector<std::string>{"r1  ", "r2  ", "r3  "}));
+  Press(K(Key::kEnd));
+  EXPECT_EQ(Draw(), (std::vector<std::string>{"r7  ", "r8  ", "r9  "}));
+  EXPECT_EQ(SelectedRow(), 9);
+  Press(K(Key::kHome));
+  EXPECT_EQ(Draw(), (std::vector<std::string>{"r0  ", "r1  ", "r2  "}));
+
+  // Select alone does not scroll; the next keyboard move does.
+  table_->Select(6, 0);
+  EXPECT_EQ(Draw()[0], "r0  ");
+  Press(Rune(U'j'));
+  EXPECT_EQ(Draw(), (std::vector<std::string>{"r5  ", "r6  ", "r7  "}));
+}
+
+TEST_F(TableTest, TrackEndPinsTheLastRowsAfterARefillUntilAMoveGoesAbove) {
+  Make(4, 3);
+  Fill({"a0", "a1"});
+  Draw();
+  EXPECT_TRUE(table_->TrackEnd());
+
+  Fill({"r0", "r1", "r2", "r3", "r4", "r5"});
+  EXPECT_EQ(Draw(), (std::vector<std::string>{"r3  ", "r4  ", "r5  "}));
+  EXPECT_EQ(SelectedRow(), 0);
+  Fill({"r0", "r1", "r2", "r3", "r4", "r5", "r6"});
+  EXPECT_EQ(Draw()[2], "r6  ");  // still pinned
+
+  Press(K(Key::kDown));
+  EXPECT_EQ(Draw(), (std::vector<std::string>{"r1  ", "r2  ", "r3  "}));
+  EXPECT_FALSE(table_->TrackEnd());
+}
+
+TEST_F(TableTest, MovesSkipRowsThatCannotBeSelected) {
+  const std::vector<std::string> rows = {"#Head", "a", "b", "#Head2", "c", "d", "#Tail"};
+  struct Case {
+    int start;
+    KeyEvent key;
+    int expected;
+  };
+  const Case cases[] = {
+      {1, K(Key::kUp), 1},  // first selectable stays
+      {1, Rune(U'k'), 1},
+      {1, K(Key::kDown), 2},
+      {2, Rune(U'j'), 4},  // over the heading
+      {4, K(Key::kUp), 2},
+      {5, K(Key::kDown), 5},  // last selectable stays
+      {2, K(Key::kEnd), 5},
+      {4, Rune(U'g'), 1},
+      {2, Rune(U'G'), 5},
+      {1, K(Key::kPageDown), 4},  // pages of 3 rows
+      {4, K(Key::kCtrlF), 5},     // lands on the tail: back to the last selectable
+      {4, K(Key::kPageUp), 1},
+      {2, K(Key::kCtrlB), 1},  // lands on the heading: forward to the
+                               // first selectable
+      {7, K(Key::kUp), 5},     // from below the last row
+      {2, K(Key::kEnter), 2},
+      {2, K(Key::kF1), 2},
+  };
+  for (const Case& c : cases) {
+    Make(10, 3);
+    Fill(rows);
+    Draw();
+    table_->Select(c.start, 0);
+    Press(c.key);
+    EXPECT_EQ(table_->GetSelection(), std::make_pair(c.expected, 0))
+        << c.start << " " << term::KeyName(c.key);
+  }
+}
+
+TEST_F(TableTest, DrawCorrectsTheSelectionForwardToASelectableCell) {
+  Make(6, 8);
+  Fill({"#Head", "a", "#Tail"});
+  table_->Select(-3, -1);
+  Draw();
+  EXPECT_EQ(table_->GetSelection(), std::make_pair(1, 0));
+
+  // Past the last selectable cell: the row count, and nothing is highlighted.
+  table_->Select(2, 0);
+  Draw();
+  EXPECT_EQ(table_->GetSelection(), std::make_pair(3, 0));
+  for (int y = 0; y < 3; ++y) {
+    EXPECT_EQ(screen_->GetContent(0, y).style.Background(),
+              widgets::Styles.PrimitiveBackgroundColor);
+  }
+}
+
+TEST_F(TableTest, EmptyTableDrawsOnlyItsBoxAndMovesStayAtOrigin) {
+  Make(6, 3);
+  table_->SetBorder(true);
+  const auto drawn = Draw();
+  EXPECT_EQ(drawn[1], "│    │");
+  for (Key key : {Key::kDown, Key::kUp, Key::kEnd, Key::kHome, Key::kPageDown, Key::kPageUp}) {
+    table_->Select(3, 2);
+    Press(K(key));
+    EXPECT_EQ(table_->GetSelection(), std::make_pair(0, 0)) << static_cast<int>(key);
+  }
+}
+
+TEST_F(TableTest, DoneKeysAreReportedAndEnterIsNot) {
+  Make(6, 3);
+  Fill({"a", "b"});
+  std::vector<Key> done;
+  table_->SetDoneFunc([&](Key key) { done.push_back(key); });
+  for (Key key : {Key::kEnter, Key::kEscape, Key::kTab, Key::kBacktab}) {
+    Press(K(key));
+  }
+  EXPECT_EQ(done, (std::vector<Key>{Key::kEscape, Key::kTab, Key::kBacktab}));
+  EXPECT_EQ(table_->GetSelection(), std::make_pair(0, 0));
+}
+
+TEST_F(TableTest, LeftAndRightScrollColumnsAndFillFromTheRight) {
+  Make(10, 1);
+  Fill({"aaaa|bbbb|cccc"});
+  EXPECT_EQ(Draw()[0], "aaaa bbbb ");
+  Press(K(Key::kRight));
+  EXPECT_EQ(Draw()[0], "bbbb cccc ");
+  // One more would leave room at the right: the columns fill the width from the right.
+  Press(Rune(U'l'));
+  EXPECT_EQ(Draw()[0], "bbbb cccc ");
+  EXPECT_EQ(table_->GetOffset().second, 1);
+  EXPECT_EQ(table_->VisibleColumnIndices(), (std::vector<int>{1, 2}));
+  Press(K(Key::kLeft));
+  EXPECT_EQ(Draw()[0], "aaaa bbbb ");
+  EXPECT_EQ(table_->GetSelection(), std::make_pair(0, 0));
+}
+
+}  // namespace
