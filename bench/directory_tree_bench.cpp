@@ -21,26 +21,7 @@ namespace {
 constexpr std::size_t kSongs = 100'000;
 
 const mpd::Reply& Listing() {
-  static const mpd::Reply listing = [] {
-    mpd::Reply reply;
-    reply.reserve(kSongs);
-    for (const testsupport::GeneratedSong& song : testsupport::GenerateSongs(kSongs)) {
-      mpd::Attributes& a = reply.emplace_back();
-      a.Add("file", song.Uri());
-      a.Add("Last-Modified", "2023-11-14T22:13:20Z");
-      a.Add("Format", song.format);
-      a.Add("Artist", song.artist);
-      a.Add("AlbumArtist", song.artist);
-      a.Add("Album", song.album);
-      a.Add("Title", song.title);
-      a.Add("Track", std::to_string(song.track));
-      a.Add("Genre", song.genre);
-      a.Add("Date", song.date);
-      a.Add("Time", song.time.substr(0, song.time.find('.')));
-      a.Add("duration", song.time.substr(0, song.time.find('.') + 4));
-    }
-    return reply;
-  }();
+  static const mpd::Reply listing = testsupport::GeneratedListing(kSongs);
   return listing;
 }
 

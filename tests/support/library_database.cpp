@@ -147,4 +147,25 @@ core::Result<std::vector<std::string>> WriteGeneratedDatabase(const std::filesys
   return uris;
 }
 
+mpd::Reply GeneratedListing(std::size_t count) {
+  mpd::Reply reply;
+  reply.reserve(count);
+  for (const GeneratedSong& song : GenerateSongs(count)) {
+    mpd::Attributes& a = reply.emplace_back();
+    a.Add("file", song.Uri());
+    a.Add("Last-Modified", "2023-11-14T22:13:20Z");
+    a.Add("Format", song.format);
+    a.Add("Artist", song.artist);
+    a.Add("AlbumArtist", song.artist);
+    a.Add("Album", song.album);
+    a.Add("Title", song.title);
+    a.Add("Track", std::to_string(song.track));
+    a.Add("Genre", song.genre);
+    a.Add("Date", song.date);
+    a.Add("Time", song.time.substr(0, song.time.find('.')));
+    a.Add("duration", song.time.substr(0, song.time.find('.') + 4));
+  }
+  return reply;
+}
+
 }  // namespace testsupport

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "core/error.h"
+#include "mpd/attributes.h"
 
 namespace testsupport {
 
@@ -38,6 +39,10 @@ struct GeneratedSong {
 // The songs of a generated library of `count` songs, in the order in which a whole listing
 // returns them (grouped by artist, then album).
 std::vector<GeneratedSong> GenerateSongs(std::size_t count);
+
+// The generated library as the listing a server sends for it (the pairs mpd prints for each
+// song, in listing order), for benchmarks that need the listing without a server.
+mpd::Reply GeneratedListing(std::size_t count);
 
 // Writes `songs` (grouped as GenerateSongs groups them) as an mpd database file, for
 // RealMpd::Options::database.
