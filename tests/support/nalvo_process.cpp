@@ -12,8 +12,7 @@
 #include <thread>
 
 #include "core/unique_fd.h"
-
-extern char** environ;
+#include "support/exec_image.h"
 
 namespace testsupport {
 namespace {
@@ -23,26 +22,6 @@ void WriteFile(const std::filesystem::path& path, std::string_view content) {
   std::ofstream file(path, std::ios::binary | std::ios::trunc);
   file.write(content.data(), static_cast<std::streamsize>(content.size()));
   if (!file) throw std::runtime_error("cannot write " + path.string());
-}
-
-std::vector<std::string> ChildEnvironment(
-    const std::map<std::string, std::optional<std::string>>& changes) {
-  std::map<std::string, std::string> env;
-  for (char** e = environ; *e; ++e) {
-    std::string_view entry(*e);
-    const auto eq = entry.find('=');
-    if (eq == std::string_view::npos) continue;
-    env[std::string(entry.substr(0, eq))] = std::string(entry.substr(eq + 1));
-  }
-  for (const auto& [key, value] : changes) {
-    if (value)
-      env[key] = *value;
-    else
-      env.erase(key);
-  }
-  std::vector<std::string> out;
-  for (const auto& [key, value] : env) out.push_back(key + "=" + value);
-  return out;
 }
 
 }  // namespace
@@ -72,16 +51,7 @@ ProcessResult RunProgram(const std::filesystem::path& program, const RunOptions&
 
   // Everything the child needs is prepared before fork: only async-signal-safe calls
   // happen between fork and exec.
-  const std::string path = program.string();
-  std::vector<std::string> args{path};
-  args.insert(args.end(), options.args.begin(), options.args.end());
-  std::vector<char*> argv;
-  for (auto& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  std::vector<std::string> env = ChildEnvironment(options.env);
-  std::vector<char*> envp;
-  for (auto& e : env) envp.push_back(e.data());
-  envp.push_back(nullptr);
+  ExecImage image(program, options.args, options.env);
   const std::string cwd = options.workingDirectory ? options.workingDirectory->string() : "";
 
   const pid_t pid = ::fork();
@@ -92,7 +62,7 @@ ProcessResult RunProgram(const std::filesystem::path& program, const RunOptions&
     ::dup2(outWrite.Get(), STDOUT_FILENO);
     ::dup2(errWrite.Get(), STDERR_FILENO);
     if (!cwd.empty() && ::chdir(cwd.c_str()) != 0) ::_exit(126);
-    ::execve(path.c_str(), argv.data(), envp.data());
+    ::execve(image.Path(), image.Argv(), image.Envp());
     ::_exit(127);
   }
   outWrite.Reset();

@@ -1,5 +1,7 @@
 #include "support/pty_terminal.h"
 
+#include "support/exec_image.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -11,34 +13,17 @@
 #include <cstdlib>
 #include <stdexcept>
 
-extern char** environ;
-
 namespace testsupport {
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-std::vector<std::string> ChildEnvironment(
+// A terminal of known abilities, whatever the parent runs in.
+std::map<std::string, std::optional<std::string>> WithTerminalDefaults(
     std::map<std::string, std::optional<std::string>> changes) {
   changes.try_emplace("TERM", "xterm-256color");
   changes.try_emplace("COLORTERM", std::nullopt);
-  std::map<std::string, std::string> env;
-  for (char** e = environ; *e != nullptr; ++e) {
-    const std::string_view entry(*e);
-    const auto eq = entry.find('=');
-    if (eq == std::string_view::npos) continue;
-    env[std::string(entry.substr(0, eq))] = std::string(entry.substr(eq + 1));
-  }
-  for (const auto& [key, value] : changes) {
-    if (value) {
-      env[key] = *value;
-    } else {
-      env.erase(key);
-    }
-  }
-  std::vector<std::string> out;
-  for (const auto& [key, value] : env) out.push_back(key + "=" + value);
-  return out;
+  return changes;
 }
 
 std::chrono::milliseconds Left(Clock::time_point deadline) {
@@ -66,16 +51,7 @@ PtyTerminal::PtyTerminal(const std::filesystem::path& program, PtyOptions option
 
   // Everything the child needs is prepared before fork: only async-signal-safe calls
   // happen between fork and exec.
-  const std::string path = program.string();
-  std::vector<std::string> args{path};
-  args.insert(args.end(), options.args.begin(), options.args.end());
-  std::vector<char*> argv;
-  for (auto& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  std::vector<std::string> env = ChildEnvironment(options.env);
-  std::vector<char*> envp;
-  for (auto& e : env) envp.push_back(e.data());
-  envp.push_back(nullptr);
+  ExecImage image(program, options.args, WithTerminalDefaults(options.env));
   const std::string cwd = options.workingDirectory ? options.workingDirectory->string() : "";
 
   pid_ = ::fork();
@@ -96,7 +72,7 @@ PtyTerminal::PtyTerminal(const std::filesystem::path& program, PtyOptions option
     ::sigprocmask(SIG_SETMASK, &none, nullptr);
     for (int signo : {SIGPIPE, SIGINT, SIGQUIT, SIGHUP, SIGTERM}) ::signal(signo, SIG_DFL);
     if (!cwd.empty() && ::chdir(cwd.c_str()) != 0) ::_exit(126);
-    ::execve(path.c_str(), argv.data(), envp.data());
+    ::execve(image.Path(), image.Argv(), image.Envp());
     ::_exit(127);
   }
 }
