@@ -1,14 +1,24 @@
 #pragma once
 
 // Process-wide state that several modules share. Set during start-up on the main thread;
-// afterwards DirTree changes only on the event loop, and the rest is only read.
+// afterwards DirTree changes only on the event loop, and the rest is only read. The screen's
+// own widgets belong to the event loop (other tasks reach them through Ui->App's update
+// queue).
 
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "client/files.h"
+#include "client/notification.h"
 #include "mpd/connection.h"
+
+namespace ui {
+struct Application;
+}
+namespace render {
+class Renderer;
+}
 
 namespace globals {
 
@@ -22,5 +32,13 @@ extern client::FileNode* DirTree;
 
 // The search bar's autocomplete word list, made from the artist index at start-up.
 extern std::vector<std::string> ArtistTreeContent;
+
+// The screen record: the application object and the widgets the program talks to.
+extern std::shared_ptr<ui::Application> Ui;
+
+// The notification service the views report to, and the cover-art renderer. Start-up owns
+// both; null before they exist (messages are then dropped).
+extern client::NotificationSink* Notify;
+extern render::Renderer* Renderer;
 
 }  // namespace globals

@@ -22,7 +22,8 @@ bool ParseBool(std::string_view text) {
 }
 
 void SetPlayerModes(const mpd::Attributes& status) {
-  Volume = ParseVolume(status.Get("volume"));
+  // Servers without a mixer either say -1 or, since MPD 0.23, leave "volume" out.
+  Volume = status.Has("volume") ? ParseVolume(status.Get("volume")) : -1;
   Random = ParseBool(status.Get("random"));
   Repeat = ParseBool(status.Get("repeat"));
 }

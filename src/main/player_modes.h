@@ -20,7 +20,8 @@ int ParseVolume(std::string_view text);
 // "1", "t", "T", "true", "TRUE" and "True" are true; everything else, empty text too, false.
 bool ParseBool(std::string_view text);
 
-// Sets Volume, Random and Repeat from a "status" reply.
+// Sets Volume, Random and Repeat from a "status" reply; a reply without "volume" comes
+// from a server without a mixer, which gives -1 like a reported -1.
 void SetPlayerModes(const mpd::Attributes& status);
 
 }  // namespace app

@@ -10,9 +10,16 @@
 #include "config/config.h"
 #include "globals/globals.h"
 #include "main/player_modes.h"
+#include "main/screen_loop.h"
 #include "mpd/connection.h"
 #include "mpd/listing.h"
+#include "notify/notification.h"
+#include "render/renderer.h"
+#include "ui/app.h"
+#include "ui/shared.h"
 #include "utils/colors.h"
+#include "views/playlist_view.h"
+#include "views/view.h"
 
 namespace app {
 namespace {
@@ -29,10 +36,22 @@ int Fail(std::string_view redLine, bool withPortHint, std::string_view reason) {
   return 1;
 }
 
-// Closes the shared connection ("close", then the socket) however start-up ends.
+// Closes the shared connection ("close", then the socket) however the program ends.
 struct ConnectionCloser {
   ~ConnectionCloser() {
     if (globals::Conn) globals::Conn->Close();
+  }
+};
+
+// Unhooks the services from every module before they go away, so that nothing sends to a
+// service that has shut down.
+struct ServiceUnhooker {
+  ~ServiceUnhooker() {
+    globals::Notify = nullptr;
+    client::SetNotificationServer(nullptr);
+    render::SetNotificationServer(nullptr);
+    globals::Renderer = nullptr;
+    ui::ConnectRenderer(nullptr);
   }
 };
 
@@ -62,12 +81,29 @@ int Run() {
   mpd::Connection& conn = *globals::Conn;
 
   client::SetConnection(&conn);
+  ui::SetConnection(&conn);
+  render::SetConnection(&conn);
   cache::SetCacheDir(config::GetString("CACHE_DIR"));
+
+  // Declared here, after the closer, so that on the way out the services stop before the
+  // connection says goodbye; the unhooker runs first of all.
+  std::unique_ptr<render::Renderer> renderer = render::NewRenderer();
+  std::unique_ptr<notify::NotificationServer> notifications;
+  ServiceUnhooker unhooker;
+  globals::Renderer = renderer.get();
+  ui::ConnectRenderer(renderer.get());
+
+  // The screen record; the terminal is taken over only when the loop runs.
+  globals::Ui = ui::NewApplication(MakeTerminalScreen);
+  notify::ConnectUI(globals::Ui);
+  ui::Application& screen = *globals::Ui;
 
   auto listing = mpd::ListAllSongs(conn);
   if (!listing) return Fail("Could Not Generate the File Map\n", true, listing.error().message);
   globals::DirTreeRoot = client::GenerateDirectoryTree(*listing);
   globals::DirTree = globals::DirTreeRoot.get();
+
+  views::PLAYLIST_VIEW.Update(*screen.ExpandedView);
 
   auto status = conn.Run("status");
   if (!status) return Fail("Could Not Get the MPD Status\n", false, status.error().message);
@@ -78,13 +114,24 @@ int Run() {
   globals::ArtistTreeContent = client::ConvertToArray(client::GenerateArtistTree(*listing));
   mpd::Reply().swap(*listing);
 
+  notifications = notify::NewNotificationServer();
+  notifications->Start();
+  // Before the renderer starts, so that it can report from its first picture on.
+  globals::Notify = notifications.get();
+  client::SetNotificationServer(notifications.get());
+  render::SetNotificationServer(notifications.get());
+
   auto currentSong = conn.Run("currentsong");
   if (!currentSong)
     return Fail("Could Not Retrieve the Current Song\n", false, currentSong.error().message);
+  const bool playing = !currentSong->empty() && !currentSong->front().Empty();
+  renderer->Start(playing ? std::string(currentSong->front().Get("file"))
+                          : std::string(render::kStop));
 
-  // The screen and the event loop come next; without them a successful start-up ends
-  // here, closing the connection on the way out.
-  return 0;
+  views::SetCurrentView(views::PLAYLIST_VIEW);
+  InstallDrawHook(screen);
+
+  return RunScreen(screen);
 }
 
 }  // namespace app

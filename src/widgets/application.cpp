@@ -130,10 +130,16 @@ core::Result<void> Application::Run() {
     if (screen_ == nullptr) {
       if (!owned_) {
         auto made = factory_();
-        if (!made) return std::unexpected(made.error());
+        if (!made) {
+          DropUpdates();
+          return std::unexpected(made.error());
+        }
         owned_ = std::move(*made);
       }
-      if (auto started = owned_->Init(); !started) return std::unexpected(started.error());
+      if (auto started = owned_->Init(); !started) {
+        DropUpdates();
+        return std::unexpected(started.error());
+      }
       screen_ = owned_.get();
     }
   }
@@ -157,6 +163,10 @@ core::Result<void> Application::Run() {
         if (!(update = updates_.TryPop())) event = events_.TryPop();
       }
       if (!event && !update) {
+        if (stopRequested_.exchange(false)) {
+          Stop();
+          continue;
+        }
         wakeup_.Wait();
         continue;
       }
@@ -165,6 +175,7 @@ core::Result<void> Application::Run() {
       if (update) {
         update->f();
         if (update->done) update->done->Send(true);
+        if (stopRequested_.exchange(false)) Stop();
         continue;
       }
       if (!*event) break;  // the end marker
@@ -177,6 +188,7 @@ core::Result<void> Application::Run() {
         if (!appErr) appErr = core::Error{error->message};
         Stop();
       }
+      if (stopRequested_.exchange(false)) Stop();
     }
   } catch (...) {
     // The terminal first, so that the user can read what ends the program; then the
@@ -191,6 +203,7 @@ core::Result<void> Application::Run() {
   // here too, which also lets the poller finish.
   Stop();
   events_.Close();
+  DropUpdates();
   if (poller.joinable()) poller.join();
   {
     std::lock_guard lock(mutex_);
@@ -209,10 +222,29 @@ void Application::Stop() {
   screenReplacement_.TryPush(true);
 }
 
+void Application::DropUpdates() {
+  updates_.Close();
+  while (auto left = updates_.TryPop()) {
+    if (left->done) left->done->Close();
+  }
+}
+
+void Application::RequestStop() {
+  stopRequested_ = true;
+  wakeup_.Notify();
+}
+
 void Application::QueueUpdate(std::function<void()> f) {
   auto done = std::make_shared<core::Channel<bool>>();
-  updates_.Push(QueuedUpdate{std::move(f), done});
+  if (!updates_.Push(QueuedUpdate{std::move(f), done})) return;  // the loop has ended
   done->Receive();
+}
+
+void Application::QueueUpdateDraw(std::function<void()> f) {
+  QueueUpdate([this, f = std::move(f)] {
+    f();
+    DrawNow();
+  });
 }
 
 Application& Application::Draw() {

@@ -10,13 +10,15 @@
 // focused widget, and redraws the whole tree after every key that reached a widget.
 //
 // Threads: Run blocks the main thread, which then runs every handler, update and draw.
-// QueueUpdate, Draw, QueueEvent and Stop may be called from any task (QueueUpdate and Draw
-// not from the loop itself, where they would wait for ever). SetRoot, SetFocus and the
+// QueueUpdate, QueueUpdateDraw, Draw, QueueEvent, Stop and RequestStop may be called from any
+// task (the queueing ones not from the loop itself, where they would wait for ever). SetRoot, SetFocus and the
 // setters are for the loop (key handlers, queued updates) or before Run. The application's
 // own fields are guarded by a read-write lock held for writing through every draw; it is not
 // re-entrant, so nothing that runs inside a draw (a widget's Draw, a draw hook) may call
-// SetRoot, SetFocus, Stop, Draw or QueueUpdate.
+// SetRoot, SetFocus, Stop, Draw or QueueUpdate (RequestStop is the way to end the program
+// from there).
 
+#include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <functional>
@@ -85,8 +87,19 @@ class Application {
   // an effect; it never waits for the loop.
   void Stop();
 
-  // Runs `f` on the loop and returns once it has run. Waits for ever if the loop has ended.
+  // Makes the loop stop as soon as what it is doing now (a draw, a key, an update) is done.
+  // Never waits and takes none of the application's locks, so it may be called from inside
+  // a draw.
+  void RequestStop();
+
+  // Runs `f` on the loop and returns once it has run. Before Run, waits until the loop runs
+  // it; once Run has returned (the loop ended, or never started for want of a screen),
+  // returns at once without running `f`, so that no task is left waiting for a loop that is
+  // gone.
   void QueueUpdate(std::function<void()> f);
+  // QueueUpdate, and the loop redraws the whole tree right after `f`: for changes that must
+  // show now rather than at the next periodic draw.
+  void QueueUpdateDraw(std::function<void()> f);
   // Has the loop redraw the whole tree, and returns once it has.
   Application& Draw();
   // Puts a terminal event into the loop's queue, waiting while it is full; nothing is the
@@ -104,6 +117,9 @@ class Application {
   void Poll();
   void HandleKey(term::KeyEvent key);
   void HandleResize(const term::ResizeEvent& resize, RepostTimer& timer);
+  // No loop will run the queued updates (any more): their senders are told so instead of
+  // waiting for ever, and later ones return at once.
+  void DropUpdates();
   // The whole redraw under the write lock; `clear` blanks the screen first.
   void DrawNow(bool clear = false);
 
@@ -127,6 +143,9 @@ class Application {
   core::BoundedQueue<QueuedUpdate> updates_{kQueueSize, &wakeup_};
   // Stop's word to the polling task that no further screen comes and it is to finish.
   core::BoundedQueue<bool> screenReplacement_{1};
+
+  // Set by RequestStop, acted on by the loop between two entries.
+  std::atomic<bool> stopRequested_{false};
 
   // Loop only: when a resize last caused a redraw.
   std::optional<std::chrono::steady_clock::time_point> lastResizeDraw_;

@@ -57,6 +57,8 @@ ProcessResult RunProgram(const std::filesystem::path& program, const RunOptions&
   const pid_t pid = ::fork();
   if (pid < 0) throw std::runtime_error("fork failed");
   if (pid == 0) {
+    // A session of its own: the child has no controlling terminal, whoever runs the tests.
+    ::setsid();
     const int devNull = ::open("/dev/null", O_RDONLY);
     ::dup2(devNull, STDIN_FILENO);
     ::dup2(outWrite.Get(), STDOUT_FILENO);

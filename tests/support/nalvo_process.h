@@ -52,7 +52,8 @@ struct RunOptions {
   std::chrono::milliseconds timeout{20'000};
 };
 
-// Runs `program` to its end (or kills it after the timeout), standard input /dev/null.
+// Runs `program` to its end (or kills it after the timeout), standard input /dev/null, in a
+// session of its own without a controlling terminal.
 ProcessResult RunProgram(const std::filesystem::path& program, const RunOptions& options);
 
 // Runs nalvo with HOME set to `home` and XDG_CACHE_HOME unset unless `options.env` says

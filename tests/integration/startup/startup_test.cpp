@@ -62,17 +62,21 @@ void ScriptHealthyServer(FakeMpd& mpd) {
   mpd.OnCommand("currentsong", "");
 }
 
-TEST(Startup, SucceedsAndClosesTheConnection) {
+// Start-up goes all the way to the screen, which needs a terminal: without one the program
+// says why, prints none of the start-up failure lines, exits non-zero and still says
+// goodbye to the server.
+TEST(Startup, WithoutATerminalStopsAtTheScreenAndCloses) {
   FakeMpd mpd;
   ScriptHealthyServer(mpd);
   auto home = HomeFor(TcpConfig(mpd.Port()));
   auto result = RunNalvo(home);
   ASSERT_TRUE(result.Exited()) << result.err;
-  EXPECT_EQ(result.exitCode, 0) << result.out << result.err;
+  EXPECT_NE(result.exitCode, 0);
   EXPECT_EQ(result.out, "");
+  EXPECT_NE(result.err, "");
   ASSERT_TRUE(mpd.WaitForReceived("close"));
-  EXPECT_EQ(mpd.Received(),
-            (std::vector<std::string>{"listallinfo \"/\"", "status", "currentsong", "close"}));
+  EXPECT_EQ(mpd.Received(), (std::vector<std::string>{"listallinfo \"/\"", "playlistinfo",
+                                                       "status", "currentsong", "close"}));
 }
 
 // Each failing step prints its lines and exits non-zero; once the connection is open the
@@ -163,7 +167,7 @@ TEST(Startup, UnixSocketIgnoresThePort) {
   home.WriteConfig("yaml", "NETWORK_TYPE: unix\nNETWORK_ADDRESS: " + options.unixSocketPath +
                                "\nMPD_PORT: 6600\n");
   auto result = RunNalvo(home);
-  EXPECT_EQ(result.exitCode, 0) << result.out << result.err;
+  EXPECT_EQ(result.out, "");  // connected: no start-up failure, only the missing terminal
   EXPECT_TRUE(mpd.WaitForReceived("close"));
 }
 

@@ -23,8 +23,11 @@ TEST(PlayerModes, SetFromStatus) {
   EXPECT_EQ(app::Volume, -1);
   EXPECT_TRUE(app::Random);
   EXPECT_FALSE(app::Repeat);
-  app::SetPlayerModes(mpd::Attributes{});
+  app::SetPlayerModes(mpd::Attributes{{"volume", "loud"}});
   EXPECT_EQ(app::Volume, 0);
+  // A server without a mixer may leave the volume out altogether: that is -1 too.
+  app::SetPlayerModes(mpd::Attributes{});
+  EXPECT_EQ(app::Volume, -1);
   EXPECT_FALSE(app::Random);
 }
 

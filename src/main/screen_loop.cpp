@@ -1,0 +1,95 @@
+#include "main/screen_loop.h"
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <mutex>
+#include <optional>
+#include <stop_token>
+#include <thread>
+
+#include "term/terminal_screen.h"
+#include "ui/shared.h"
+#include "utils/colors.h"
+#include "utils/geometry.h"
+#include "views/view.h"
+
+namespace app {
+namespace {
+
+using namespace std::chrono_literals;
+
+// Redraws the screen once a second, so that the status bar and the queue follow the server
+// without a key press. Each Draw returns once the loop has drawn, and at once after the loop
+// has ended; the destructor stops the task and waits for it.
+class RedrawTask {
+ public:
+  static constexpr auto kInterval = 1s;
+
+  explicit RedrawTask(widgets::Application& app)
+      : thread_([&app](std::stop_token stop) {
+          std::mutex mutex;
+          std::condition_variable_any stopped;
+          while (!stop.stop_requested()) {
+            app.Draw();
+            std::unique_lock lock(mutex);
+            stopped.wait_for(lock, stop, kInterval, [] { return false; });
+          }
+        }) {}
+
+ private:
+  std::jthread thread_;
+};
+
+void WriteReason(const core::Error& error) {
+  std::fprintf(stderr, "nalvo: %s\n", error.message.c_str());
+}
+
+}  // namespace
+
+core::Result<std::unique_ptr<term::Screen>> MakeTerminalScreen() {
+  auto screen = std::make_unique<term::TerminalScreen>();
+  // The screen lives as long as the application object, which outlives every draw.
+  utils::SetTerminalRestorer([raw = screen.get()] { raw->Fini(); });
+  return screen;
+}
+
+void InstallDrawHook(ui::Application& screen) {
+  screen.ExpandedView->SetDrawFunc(
+      [table = screen.ExpandedView.get()](term::Screen&, int, int, int, int) {
+        if (views::CurrentView != nullptr) views::CurrentView->Update(*table);
+        return table->GetInnerRect();
+      });
+}
+
+int RunScreen(ui::Application& screen) {
+  // The status bar finds the server gone inside a draw, where the loop cannot be stopped
+  // directly: note why, and let the loop stop once the draw is over.
+  std::optional<core::Error> lost;
+  ui::SetConnectionLostHandler([&lost, app = screen.App.get()](const core::Error& error) {
+    if (!lost) lost = error;
+    app->RequestStop();
+  });
+
+  core::Result<void> ran;
+  {
+    RedrawTask redraw(*screen.App);
+    ran = screen.App->Run();
+  }
+  ui::SetConnectionLostHandler(nullptr);
+
+  // The terminal is back in its normal state here, so these lines stay readable.
+  if (lost) {
+    utils::Print("RED", "Error Retrieving Current Song\n");
+    std::fflush(stdout);
+    WriteReason(*lost);
+    return 1;
+  }
+  if (!ran) {
+    WriteReason(ran.error());
+    return 1;
+  }
+  return 0;
+}
+
+}  // namespace app

@@ -1,0 +1,28 @@
+#pragma once
+
+// The screen's run loop: the main table refilled from the current view at every draw, the
+// task that redraws once a second, and the loop itself with its ways out.
+
+#include <memory>
+
+#include "core/error.h"
+#include "term/screen.h"
+#include "ui/app.h"
+#include "widgets/application.h"
+
+namespace app {
+
+// Makes the user's terminal screen, and registers its restore with utils::GetWidth so that a
+// failed window-size request anywhere gives the terminal back before the program stops.
+core::Result<std::unique_ptr<term::Screen>> MakeTerminalScreen();
+
+// Makes the main table's draw hook call Update of the current view before its cells are
+// drawn: what the table shows is rebuilt from MPD at every draw.
+void InstallDrawHook(ui::Application& screen);
+
+// Runs the event loop until the user quits, the terminal fails or the server is lost, with
+// the once-a-second redraw beside it. Returns the exit status: 0 after a quit; otherwise the
+// reason has been written (the terminal restored first) and the status is 1.
+int RunScreen(ui::Application& screen);
+
+}  // namespace app

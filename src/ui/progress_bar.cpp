@@ -1,0 +1,141 @@
+#include "ui/progress_bar.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <utility>
+
+#include "mpd/attributes.h"
+#include "term/color.h"
+#include "ui/shared.h"
+#include "utils/status_text.h"
+#include "widgets/util.h"
+
+namespace ui {
+
+std::string CurrentSong;
+
+namespace {
+
+constexpr std::string_view kNoTime = "   ---:---";
+
+// A status number; nothing when the text is not one (an empty "elapsed" while stopped).
+std::optional<double> ParseSeconds(std::string_view text) {
+  double value = 0;
+  const char* end = text.data() + text.size();
+  const auto [ptr, ec] = std::from_chars(text.data(), end, value);
+  if (ec != std::errc() || ptr != end) return std::nullopt;
+  return value;
+}
+
+// The first entry of a reply, or an empty one.
+mpd::Attributes First(mpd::Reply reply) {
+  if (reply.empty()) return {};
+  return std::move(reply.front());
+}
+
+}  // namespace
+
+ProgressBar& ProgressBar::SetProgressFunc(ProgressFunc f) {
+  progressFunc_ = std::move(f);
+  return *this;
+}
+
+void ProgressBar::Draw(term::Screen& screen) {
+  SetBorder(true);
+  SetBackgroundColor(term::Color());
+  Progress progress = progressFunc_ ? progressFunc_() : Progress{};
+  BarTitle = std::move(progress.songLine);
+  BarTopTitle = std::move(progress.statusLine);
+  BarText = std::move(progress.timeText);
+  SetTitle(BarTopTitle);
+  SetTitleAlign(widgets::AlignRight);
+  DrawForSubclass(screen, *this);
+
+  const widgets::Rect inner = GetInnerRect();
+  const term::Color white = term::GetColor("white");
+  // The song line starts one column in, like the bar, and stops short of the right border.
+  widgets::Print(screen, BarTitle, inner.x + 1, inner.y, inner.width - 1, widgets::AlignLeft,
+                 white);
+  widgets::Print(screen, GetProgressGlyph(inner.width - 2, progress.percentage, BarText), inner.x,
+                 inner.y + 2, inner.width - 1, widgets::AlignRight, white);
+}
+
+std::shared_ptr<ProgressBar> NewProgressBar() {
+  return std::make_shared<ProgressBar>();
+}
+
+Progress progressFunction() {
+  auto song = CONN != nullptr ? CONN->Run("currentsong")
+                              : core::Result<mpd::Reply>(core::Fail("not connected"));
+  if (!song) {
+    ReportConnectionLost(song.error());
+    return {};
+  }
+  const mpd::Attributes current = First(std::move(*song));
+
+  Progress progress;
+  progress.songLine = "[green::bi]" + std::string(current.Get("Title")) + "[-:-:-] - " +
+                      "[blue::b]" + std::string(current.Get("Artist")) + "\n";
+
+  // Songs are told apart by their line: the same title and artist count as the same song.
+  if (current.Empty()) {
+    if (!CurrentSong.empty()) {
+      CurrentSong.clear();
+      if (RENDERER != nullptr) RENDERER->Send("stop");
+    }
+  } else if (progress.songLine != CurrentSong) {
+    if (RENDERER != nullptr) RENDERER->Send(std::string(current.Get("file")));
+    CurrentSong = progress.songLine;
+  }
+
+  // A failing status is not reported: every value then reads as empty.
+  auto statusReply = CONN->Run("status");
+  const mpd::Attributes status = statusReply ? First(std::move(*statusReply)) : mpd::Attributes{};
+  // A server without a mixer says -1, or since MPD 0.23 leaves the volume out: both show -1.
+  const std::string volume =
+      statusReply && !status.Has("volume") ? "-1" : std::string(status.Get("volume"));
+
+  const std::optional<double> elapsed = ParseSeconds(status.Get("elapsed"));
+  const std::optional<double> duration = ParseSeconds(status.Get("duration"));
+
+  progress.statusLine = "[[::i] " + utils::FormatString(status.Get("state")) +
+                        " [-:-:-]Shuffle: " + utils::FormatString(status.Get("random")) +
+                        " Repeat: " + utils::FormatString(status.Get("repeat")) +
+                        " Volume: " + volume + " ]";
+
+  if (duration.value_or(0) == 0) {
+    progress.timeText = kNoTime;
+    return progress;
+  }
+  progress.percentage = elapsed.value_or(0) / *duration * 100;
+  if (!elapsed || !duration) return progress;
+
+  char percent[64];
+  std::snprintf(percent, sizeof percent, "(%.2f%%)",
+                static_cast<double>(static_cast<float>(progress.percentage)));
+  progress.timeText = utils::StrTime(*elapsed) + "/" + utils::StrTime(*duration) + percent;
+  return progress;
+}
+
+std::string GetProgressGlyph(double width, double percentage, std::string_view btext) {
+  const double cells = std::isfinite(width) ? std::clamp(width, 0.0, 1e6) : 0.0;
+  const auto n = static_cast<int>(cells);
+  const int textLength = static_cast<int>(btext.size());
+
+  const std::string background(static_cast<std::size_t>(std::max(n - textLength, 0)), ' ');
+  // Too narrow a bar would put the text before its start: InsertAt keeps it inside.
+  std::string line = utils::InsertAt(background, btext, static_cast<int>(cells * 0.5) - 10);
+  // A text longer than the bar is cut to the bar.
+  if (static_cast<int>(line.size()) > n) line.resize(static_cast<std::size_t>(n));
+
+  const double filled = percentage * cells / 100;
+  const int fill = std::isfinite(filled)
+                       ? static_cast<int>(std::clamp(filled, 0.0, static_cast<double>(line.size())))
+                       : 0;
+  return "[black:white:b]" + line.substr(0, static_cast<std::size_t>(fill)) + "[-:-:-]" +
+         line.substr(static_cast<std::size_t>(fill));
+}
+
+}  // namespace ui

@@ -1,0 +1,68 @@
+#pragma once
+
+// The status bar across the bottom of the screen: the current song's title and artist, the
+// player's state and modes in the top border, and a bar of the elapsed time with the time as
+// text. It has no timer of its own: it asks MPD afresh at every draw, and the screen is
+// redrawn at least once a second. The same step notices a change of the current song and
+// tells the cover-art renderer.
+//
+// Event-loop thread only, like every widget.
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "term/screen.h"
+#include "widgets/box.h"
+
+namespace ui {
+
+// What the bar shows, as its progress function supplies it.
+struct Progress {
+  std::string songLine;    // tagged; shown in the first inner row
+  std::string statusLine;  // tagged; the box's title
+  std::string timeText;    // plain ASCII; laid into the bar
+  double percentage = 0;   // of the song played; may lie outside 0..100
+};
+
+using ProgressFunc = std::function<Progress()>;
+
+class ProgressBar : public widgets::Box {
+ public:
+  ProgressBar() = default;
+
+  ProgressBar& SetProgressFunc(ProgressFunc f);
+
+  // Asks the progress function, then draws the box with the status line as its right-aligned
+  // title, the song line and the bar.
+  void Draw(term::Screen& screen) override;
+
+  // What the last draw showed.
+  std::string BarTitle;
+  std::string BarText;
+  std::string BarTopTitle;
+
+ private:
+  ProgressFunc progressFunc_;
+};
+
+std::shared_ptr<ProgressBar> NewProgressBar();
+
+// The song line of the song last sent to the renderer; empty at start and after "stop".
+// Event loop only.
+extern std::string CurrentSong;
+
+// Reads the current song and the status from MPD (ui::CONN) and makes the bar's texts; tells
+// the renderer when the current song changed. A failing "currentsong" means the server is
+// gone: it is reported through ReportConnectionLost and the texts come back empty. A failing
+// "status" is shown as "Paused" everywhere and no time.
+Progress progressFunction();
+
+// The bar, `width` characters long: `btext` laid in with its first character 10 columns left
+// of the middle (kept inside the bar when the bar is too narrow), the first `percentage` of
+// the width black on white and bold. The insertion point and the filled length are kept
+// within the line, so any width, text length or percentage draws.
+std::string GetProgressGlyph(double width, double percentage, std::string_view btext);
+
+}  // namespace ui

@@ -1,0 +1,30 @@
+#include "ui/shared.h"
+
+#include <utility>
+
+namespace ui {
+
+mpd::Connection* CONN = nullptr;
+RendererHandle* RENDERER = nullptr;
+
+namespace {
+ConnectionLostHandler connectionLost;
+}  // namespace
+
+void SetConnection(mpd::Connection* connection) {
+  CONN = connection;
+}
+
+void ConnectRenderer(RendererHandle* renderer) {
+  RENDERER = renderer;
+}
+
+void SetConnectionLostHandler(ConnectionLostHandler handler) {
+  connectionLost = std::move(handler);
+}
+
+void ReportConnectionLost(const core::Error& error) {
+  if (connectionLost) connectionLost(error);
+}
+
+}  // namespace ui

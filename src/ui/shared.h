@@ -1,0 +1,38 @@
+#pragma once
+
+// What the screen talks to: the shared MPD connection, the cover-art renderer, and the way a
+// lost connection ends the program. Set once by start-up before the event loop runs; read
+// on the event loop afterwards.
+
+#include <functional>
+#include <string>
+
+#include "core/error.h"
+#include "mpd/connection.h"
+
+namespace ui {
+
+// The connection the status bar asks for the current song and the status.
+extern mpd::Connection* CONN;
+void SetConnection(mpd::Connection* connection);
+
+// The cover-art renderer as the status bar sees it: it is only ever told which song file to
+// show, or "stop". Send may wait until the renderer takes the text.
+class RendererHandle {
+ public:
+  virtual ~RendererHandle() = default;
+  virtual void Send(std::string text) = 0;
+};
+
+// Null until start-up connects the renderer; song changes are then not passed on.
+extern RendererHandle* RENDERER;
+void ConnectRenderer(RendererHandle* renderer);
+
+// Called on the event loop, from inside a draw, when the status bar finds the server gone.
+// The handler must end the program without waiting for the draw (see
+// widgets::Application::RequestStop). Without one the bar simply shows nothing.
+using ConnectionLostHandler = std::function<void(const core::Error&)>;
+void SetConnectionLostHandler(ConnectionLostHandler handler);
+void ReportConnectionLost(const core::Error& error);
+
+}  // namespace ui

@@ -1,0 +1,64 @@
+#include "views/playlist_view.h"
+
+#include "globals/globals.h"
+#include "ui/app.h"
+#include "utils/formatting.h"
+
+namespace views {
+
+PlaylistView PLAYLIST_VIEW;
+
+namespace {
+
+// The main table's selected row as MPD's queue position.
+std::string SelectedRow() {
+  return std::to_string(globals::Ui->ExpandedView->GetSelection().first);
+}
+
+}  // namespace
+
+void PlaylistView::DeleteSongFromPlaylist() {
+  if (!globals::Conn->Run("delete", {SelectedRow()}))
+    Send("Could not Remove the Song from Playlist");
+}
+
+void PlaylistView::Quit() {
+  globals::Ui->App->Stop();
+}
+
+void PlaylistView::ShowChildrenContent() {
+  if (!globals::Conn->Run("play", {SelectedRow()})) Send("Could Not Play the Song");
+}
+
+void PlaylistView::ShowParentContent() {
+  Send("Not Allowed in this View");
+}
+
+void PlaylistView::Update(widgets::Table& table) {
+  auto queue = globals::Conn->Run("playlistinfo");
+  table.Clear();
+  if (!queue) return;
+
+  static const term::Color green = term::GetColor("green");
+  static const term::Color purple = term::GetColor("purple");
+  static const term::Color yellow = term::GetColor("yellow");
+  static const term::Color blue = term::GetColor("blue");
+
+  const int third = table.GetInnerRect().width / 3;
+  int row = 0;
+  for (const mpd::Attributes& song : *queue) {
+    const std::string_view title = song.Get("Title");
+    const std::string_view artist = song.Get("Artist");
+    const std::string_view album = song.Get("Album");
+    if (title.empty() || artist.empty() || album.empty()) {
+      table.SetCell(row, 0, GetCell(utils::GetFormattedString(song.Get("file"), third), blue, true));
+    } else {
+      table.SetCell(row, 0, GetCell(utils::GetFormattedString(title, third), green, false));
+      table.SetCell(row, 1, GetCell(utils::GetFormattedString(artist, third), purple, false));
+      table.SetCell(row, 2, GetCell(std::string(album), yellow, false));
+    }
+    ++row;
+  }
+}
+
+}  // namespace views

@@ -1,0 +1,33 @@
+#include "views/view.h"
+
+#include <memory>
+#include <utility>
+
+#include "globals/globals.h"
+#include "term/style.h"
+
+namespace views {
+
+View* CurrentView = nullptr;
+
+void SetCurrentView(View& view) {
+  CurrentView = &view;
+}
+
+widgets::TableCellPtr GetCell(std::string text, term::Color foreground, bool bold) {
+  // Otherwise a new cell as the toolkit makes it: selectable, and transparent, so the black
+  // shows only where the table itself is black.
+  auto cell = widgets::NewTableCell(std::move(text));
+  cell->SetAlign(widgets::AlignLeft);
+  cell->SetStyle(term::Style()
+                     .WithForeground(foreground)
+                     .WithBackground(term::Color::Palette(0))
+                     .WithAttributes(bold ? term::AttrMask::kBold : term::AttrMask::kNone));
+  return cell;
+}
+
+void Send(std::string text) {
+  if (globals::Notify != nullptr) globals::Notify->Send(std::move(text));
+}
+
+}  // namespace views

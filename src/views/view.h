@@ -1,0 +1,55 @@
+#pragma once
+
+// The views the main table shows (the play queue, the library's folders, search results and
+// the filter over the current folder) and the one that is active.
+//
+// A view has no state of its own: it acts on the process-wide state (the screen record, the
+// connection, the folder being shown, the last search and filter results), so one instance
+// of each lives for the whole program. Every operation runs on the event loop: key commands
+// call them, and the main table's draw hook calls Update of the current view before every
+// draw of the table, so Update refills the table from MPD each time and never assumes that
+// something changed. Operations read the selected entry from the table's selected row: row r
+// always shows entry r of the view's content.
+
+#include <string>
+
+#include "term/color.h"
+#include "widgets/table.h"
+
+namespace views {
+
+class View {
+ public:
+  virtual ~View() = default;
+
+  // Adds the selected entry to the queue without starting it.
+  virtual void AddToPlaylist() = 0;
+  // Removes the selected entry from the queue.
+  virtual void DeleteSongFromPlaylist() = 0;
+  // Starts the live filter over the current folder.
+  virtual void FocusBuffSearchView() = 0;
+  // The view's fixed name, by which other parts tell the views apart.
+  virtual std::string GetViewName() const = 0;
+  // Leaves: ends the program, or leaves the filter.
+  virtual void Quit() = 0;
+  // Opens or plays the selected entry.
+  virtual void ShowChildrenContent() = 0;
+  // Moves one level up.
+  virtual void ShowParentContent() = 0;
+  // Clears `table` and fills it with the view's current content.
+  virtual void Update(widgets::Table& table) = 0;
+};
+
+// The active view; start-up makes it the play queue before the event loop runs. Event loop
+// only afterwards.
+extern View* CurrentView;
+void SetCurrentView(View& view);
+
+// A table cell as every view makes them: `text` (it may carry colour tags) left-aligned in
+// `foreground` on black, bold or not, selectable.
+widgets::TableCellPtr GetCell(std::string text, term::Color foreground, bool bold);
+
+// Hands `text` to the notification service, if one runs.
+void Send(std::string text);
+
+}  // namespace views

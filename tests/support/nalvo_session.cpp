@@ -1,0 +1,36 @@
+#include "support/nalvo_session.h"
+
+#include <utility>
+
+#include "support/library_fixture.h"
+
+namespace testsupport {
+
+void ConnectHomeTo(const NalvoHome& home, const RealMpd& mpd,
+                   const std::vector<std::string>& extraConfig) {
+  std::string config = "NETWORK_TYPE = \"" + mpd.NetworkType() + "\"\nNETWORK_ADDRESS = \"" +
+                       mpd.NetworkAddress() + "\"\nMPD_PORT = \"" + mpd.PortText() + "\"\n";
+  for (const std::string& line : extraConfig) config += line + "\n";
+  home.WriteConfig("toml", config);
+  home.WriteMpdConf("music_directory \"" + mpd.MusicDirectory().string() + "\"\n");
+}
+
+std::unique_ptr<PtyTerminal> StartNalvo(const NalvoHome& home, PtyOptions options) {
+  options.env.try_emplace("HOME", home.Path().string());
+  options.env.try_emplace("XDG_CACHE_HOME", std::nullopt);
+  if (!options.workingDirectory) options.workingDirectory = home.Path();
+  return std::make_unique<PtyTerminal>(NALVO_BINARY, std::move(options));
+}
+
+core::Result<std::unique_ptr<RealMpd>> StartFixtureMpd(std::vector<std::string> extraConfig) {
+  RealMpd::Options options;
+  options.extraConfig = std::move(extraConfig);
+  auto mpd = RealMpd::Start(options);
+  if (!mpd) return std::unexpected(mpd.error());
+  if (auto written = WriteFixtureLibrary((*mpd)->MusicDirectory()); !written)
+    return std::unexpected(written.error());
+  if (auto updated = (*mpd)->Update(); !updated) return std::unexpected(updated.error());
+  return mpd;
+}
+
+}  // namespace testsupport

@@ -1,0 +1,31 @@
+#pragma once
+
+// The end-to-end set-up: a real mpd over the fixture library, a private home whose
+// configuration points nalvo at it, and nalvo itself on the screen of an emulated terminal.
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/error.h"
+#include "support/nalvo_process.h"
+#include "support/pty_terminal.h"
+#include "support/real_mpd.h"
+
+namespace testsupport {
+
+// Writes `home`'s nalvo configuration (TOML) to reach `mpd`, followed by `extraConfig`
+// lines, and an mpd.conf naming its music directory.
+void ConnectHomeTo(const NalvoHome& home, const RealMpd& mpd,
+                   const std::vector<std::string>& extraConfig = {});
+
+// Starts the nalvo binary in a pseudo-terminal with HOME set to `home` (and no
+// XDG_CACHE_HOME unless `options.env` says otherwise), working in `home`.
+std::unique_ptr<PtyTerminal> StartNalvo(const NalvoHome& home, PtyOptions options = {});
+
+// A real mpd serving the fixture library, scanned and ready. `extraConfig` as in
+// RealMpd::Options.
+core::Result<std::unique_ptr<RealMpd>> StartFixtureMpd(std::vector<std::string> extraConfig = {});
+
+}  // namespace testsupport
