@@ -36,8 +36,7 @@ std::string UniquePageName() {
 }
 
 // One message on screen for a second. Runs on a thread of its own.
-void Display(std::shared_ptr<ui::Application> screen,
-             std::shared_ptr<Notification> notification) {
+void Display(std::shared_ptr<ui::Application> screen, std::shared_ptr<Notification> notification) {
   const std::string name = UniquePageName();
 
   // Adding the page hands it the focus; the table takes it back, even from the search bar.
@@ -65,8 +64,7 @@ void Notification::Draw(term::Screen& screen) {
   SetBackgroundColor(black);
   SetRect(width - n - 7, 1, n + 4, 3);
   DrawForSubclass(screen, *this);
-  widgets::Print(screen, Text, width - n - 5, 2, n, widgets::AlignCenter,
-                 term::GetColor("white"));
+  widgets::Print(screen, Text, width - n - 5, 2, n, widgets::AlignCenter, term::GetColor("white"));
 }
 
 NotificationServer::~NotificationServer() {
@@ -81,8 +79,7 @@ void NotificationServer::Send(std::string text) {
   c.Send(std::move(text));
 }
 
-void NotificationServer::NotificationRoutine(core::Channel<std::string>& queue,
-                                             std::string text) {
+void NotificationServer::NotificationRoutine(core::Channel<std::string>& queue, std::string text) {
   for (;;) {
     if (text != kEmptyNotification && UI) {
       // Made here rather than on the display task, which is not waited for at exit.

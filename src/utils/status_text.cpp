@@ -9,9 +9,9 @@ namespace utils {
 
 std::string StrTime(double seconds) {
   // Anything below zero or beyond a day's worth of years is not a song position.
-  const std::int64_t total =
-      std::isfinite(seconds) && seconds > 0 ? static_cast<std::int64_t>(std::min(seconds, 1e12))
-                                            : 0;
+  const std::int64_t total = std::isfinite(seconds) && seconds > 0
+                                 ? static_cast<std::int64_t>(std::min(seconds, 1e12))
+                                 : 0;
   const std::int64_t minutes = total / 60;
   const std::int64_t rest = total - 60 * minutes;
   char buffer[48];

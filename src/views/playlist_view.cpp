@@ -51,7 +51,8 @@ void PlaylistView::Update(widgets::Table& table) {
     const std::string_view artist = song.Get("Artist");
     const std::string_view album = song.Get("Album");
     if (title.empty() || artist.empty() || album.empty()) {
-      table.SetCell(row, 0, GetCell(utils::GetFormattedString(song.Get("file"), third), blue, true));
+      table.SetCell(row, 0,
+                    GetCell(utils::GetFormattedString(song.Get("file"), third), blue, true));
     } else {
       table.SetCell(row, 0, GetCell(utils::GetFormattedString(title, third), green, false));
       table.SetCell(row, 1, GetCell(utils::GetFormattedString(artist, third), purple, false));

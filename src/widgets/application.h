@@ -11,10 +11,10 @@
 //
 // Threads: Run blocks the main thread, which then runs every handler, update and draw.
 // QueueUpdate, QueueUpdateDraw, Draw, QueueEvent, Stop and RequestStop may be called from any
-// task (the queueing ones not from the loop itself, where they would wait for ever). SetRoot, SetFocus and the
-// setters are for the loop (key handlers, queued updates) or before Run. The application's
-// own fields are guarded by a read-write lock held for writing through every draw; it is not
-// re-entrant, so nothing that runs inside a draw (a widget's Draw, a draw hook) may call
+// task (the queueing ones not from the loop itself, where they would wait for ever). SetRoot,
+// SetFocus and the setters are for the loop (key handlers, queued updates) or before Run. The
+// application's own fields are guarded by a read-write lock held for writing through every draw; it
+// is not re-entrant, so nothing that runs inside a draw (a widget's Draw, a draw hook) may call
 // SetRoot, SetFocus, Stop, Draw or QueueUpdate (RequestStop is the way to end the program
 // from there).
 

@@ -1,5 +1,6 @@
 #include "support/nalvo_session.h"
 
+#include <string>
 #include <utility>
 
 #include "support/library_fixture.h"
@@ -13,6 +14,13 @@ void ConnectHomeTo(const NalvoHome& home, const RealMpd& mpd,
   for (const std::string& line : extraConfig) config += line + "\n";
   home.WriteConfig("toml", config);
   home.WriteMpdConf("music_directory \"" + mpd.MusicDirectory().string() + "\"\n");
+}
+
+void ConnectHomeTo(const NalvoHome& home, const FakeMpd& mpd) {
+  home.WriteConfig("toml",
+                   "NETWORK_TYPE = \"tcp\"\nNETWORK_ADDRESS = \"127.0.0.1\"\nMPD_PORT = \"" +
+                       std::to_string(mpd.Port()) + "\"\n");
+  home.WriteMpdConf("music_directory \"/srv/music\"\n");
 }
 
 std::unique_ptr<PtyTerminal> StartNalvo(const NalvoHome& home, PtyOptions options) {

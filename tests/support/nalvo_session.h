@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/error.h"
+#include "support/fake_mpd.h"
 #include "support/nalvo_process.h"
 #include "support/pty_terminal.h"
 #include "support/real_mpd.h"
@@ -19,6 +20,10 @@ namespace testsupport {
 // lines, and an mpd.conf naming its music directory.
 void ConnectHomeTo(const NalvoHome& home, const RealMpd& mpd,
                    const std::vector<std::string>& extraConfig = {});
+
+// Writes `home`'s nalvo configuration to reach the scripted server `mpd` over TCP, and an
+// mpd.conf naming a music directory that need not exist (a fake server has no files).
+void ConnectHomeTo(const NalvoHome& home, const FakeMpd& mpd);
 
 // Starts the nalvo binary in a pseudo-terminal with HOME set to `home` (and no
 // XDG_CACHE_HOME unless `options.env` says otherwise), working in `home`.

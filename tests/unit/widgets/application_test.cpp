@@ -345,3 +345,64 @@ TEST_F(ApplicationTest, StopTwiceFromTwoTasksEndsTheLoopOnce) {
 
 }  // namespace
 }  // namespace widgets
+
+namespace widgets {
+namespace {
+
+// A draw that finds the program must end cannot call Stop (the draw holds the lock Stop
+// takes); RequestStop ends the loop once the draw is over.
+TEST_F(ApplicationTest, RequestStopFromInsideADrawEndsTheLoopAfterIt) {
+  auto root = std::make_shared<Recorder>("root");
+  app.SetRoot(root, true);
+  bool stopAsked = false;
+  app.SetAfterDrawFunc([&](term::Screen&) {
+    if (root->drawTimes.size() == 2 && !stopAsked) {
+      stopAsked = true;
+      app.RequestStop();
+    }
+  });
+  Start();
+  app.Draw();  // the second draw asks for the stop
+  EXPECT_TRUE(Finish());
+  EXPECT_TRUE(screen->Finalised());
+  EXPECT_EQ(root->drawTimes.size(), 2u);
+}
+
+// Tasks that still queue work once the loop is gone (a notification's removal, the
+// once-a-second redraw) must not hang on it: the update is dropped and the call returns.
+TEST_F(ApplicationTest, UpdatesQueuedAfterTheLoopOrWithoutOneReturnAtOnce) {
+  app.SetRoot(std::make_shared<Recorder>("root"), true);
+  Start();
+  ASSERT_TRUE(WaitOnLoop([] { return true; }));
+  app.Stop();
+  EXPECT_TRUE(Finish());
+  bool ran = false;
+  auto late = std::async(std::launch::async, [&] {
+    app.QueueUpdate([&] { ran = true; });
+    app.Draw();
+  });
+  ASSERT_EQ(late.wait_for(10s), std::future_status::ready);
+  EXPECT_FALSE(ran);
+
+  // A loop that never started for want of a screen lets a waiting task go as well.
+  Application noScreen(
+      []() -> core::Result<std::unique_ptr<term::Screen>> { return core::Fail("no terminal"); });
+  auto waiting = std::async(std::launch::async, [&] { noScreen.Draw(); });
+  EXPECT_EQ(waiting.wait_for(20ms), std::future_status::timeout);
+  EXPECT_FALSE(noScreen.Run());
+  EXPECT_EQ(waiting.wait_for(10s), std::future_status::ready);
+}
+
+TEST_F(ApplicationTest, QueueUpdateDrawRedrawsRightAfterTheChange) {
+  auto root = std::make_shared<Recorder>("root");
+  app.SetRoot(root, true);
+  Start();
+  ASSERT_TRUE(WaitOnLoop([] { return true; }));
+  std::size_t drawsBefore = 0;
+  app.QueueUpdate([&] { drawsBefore = root->drawTimes.size(); });
+  app.QueueUpdateDraw([] {});
+  app.QueueUpdate([&] { EXPECT_EQ(root->drawTimes.size(), drawsBefore + 1); });
+}
+
+}  // namespace
+}  // namespace widgets

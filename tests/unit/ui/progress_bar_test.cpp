@@ -1,0 +1,227 @@
+// The status bar: its texts from the server's replies (through the scripted fake server, which
+// can put the player in any state at once), the song-change messages to the renderer, the bar
+// itself, and the widget drawn on a memory screen.
+
+#include "ui/progress_bar.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "mpd/connection.h"
+#include "support/fake_mpd.h"
+#include "term/color.h"
+#include "term/memory_screen.h"
+#include "ui/shared.h"
+#include "widgets/util.h"
+
+namespace {
+
+using testing::ElementsAre;
+using testing::IsEmpty;
+using testsupport::FakeMpd;
+
+class RecordingRenderer : public ui::RendererHandle {
+ public:
+  void Send(std::string text) override { sent.push_back(std::move(text)); }
+  std::vector<std::string> sent;
+};
+
+class ProgressFunctionTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    auto opened = mpd::Connection::Open({"tcp", "127.0.0.1:" + std::to_string(fake.Port())});
+    ASSERT_TRUE(opened) << opened.error().message;
+    conn = std::move(*opened);
+    ui::SetConnection(conn.get());
+    ui::ConnectRenderer(&renderer);
+    ui::CurrentSong.clear();
+  }
+  void TearDown() override {
+    ui::SetConnection(nullptr);
+    ui::ConnectRenderer(nullptr);
+    ui::SetConnectionLostHandler(nullptr);
+  }
+
+  void Script(std::string currentSong, std::string status) {
+    fake.OnCommand("currentsong", std::move(currentSong));
+    fake.OnCommand("status", std::move(status));
+  }
+
+  FakeMpd fake;
+  std::unique_ptr<mpd::Connection> conn;
+  RecordingRenderer renderer;
+};
+
+TEST_F(ProgressFunctionTest, StoppedWithAnEmptyQueue) {
+  Script("", "volume: -1\nrepeat: 0\nrandom: 0\nstate: stop\n");
+  const ui::Progress p = ui::progressFunction();
+  EXPECT_EQ(p.songLine, "[green::bi][-:-:-] - [blue::b]\n");
+  EXPECT_EQ(p.statusLine, "[[::i] Stopped [-:-:-]Shuffle: Off Repeat: Off Volume: -1 ]");
+  EXPECT_EQ(p.timeText, "   ---:---");
+  EXPECT_EQ(p.percentage, 0);
+  EXPECT_THAT(renderer.sent, IsEmpty());
+}
+
+TEST_F(ProgressFunctionTest, PausedPartWayThroughASong) {
+  Script("file: a/b.flac\nTitle: Tune\nArtist: Band\n",
+         "volume: 70\nrepeat: 0\nrandom: 1\nstate: pause\nelapsed: 65.000\nduration: 200.000\n");
+  const ui::Progress p = ui::progressFunction();
+  EXPECT_EQ(p.songLine, "[green::bi]Tune[-:-:-] - [blue::b]Band\n");
+  EXPECT_EQ(p.statusLine, "[[::i] Paused [-:-:-]Shuffle: On Repeat: Off Volume: 70 ]");
+  EXPECT_EQ(p.timeText, "01:05/03:20(32.50%)");
+  EXPECT_DOUBLE_EQ(p.percentage, 32.5);
+  EXPECT_THAT(renderer.sent, ElementsAre("a/b.flac"));
+}
+
+TEST_F(ProgressFunctionTest, TimeTextEdges) {
+  const struct {
+    const char* name;
+    const char* status;
+    const char* wantText;
+    double wantPercentage;
+  } cases[] = {
+      {"playing", "state: play\nelapsed: 65.5\nduration: 200\n", "01:05/03:20(32.75%)", 32.75},
+      {"long song", "state: play\nelapsed: 6000\nduration: 6000\n", "100:00/100:00(100.00%)", 100},
+      {"no duration", "state: play\nelapsed: 3\n", "   ---:---", 0},
+      {"zero duration", "state: play\nelapsed: 3\nduration: 0\n", "   ---:---", 0},
+      {"unreadable elapsed", "state: play\nelapsed: soon\nduration: 200\n", "", 0},
+      {"past the end", "state: play\nelapsed: 300\nduration: 200\n", "05:00/03:20(150.00%)", 150},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Script("", c.status);
+    const ui::Progress p = ui::progressFunction();
+    EXPECT_EQ(p.timeText, c.wantText);
+    EXPECT_DOUBLE_EQ(p.percentage, c.wantPercentage);
+  }
+}
+
+// A status the server refuses is not reported: every word reads "Paused" and no time shows.
+// A status without a volume comes from a server without a mixer: -1.
+TEST_F(ProgressFunctionTest, RefusedStatusAndMissingVolume) {
+  fake.OnCommand("currentsong", "");
+  fake.OnCommand("status", FakeMpd::Ack(4, "you don't have permission"));
+  ui::Progress p = ui::progressFunction();
+  EXPECT_EQ(p.statusLine, "[[::i] Paused [-:-:-]Shuffle: Paused Repeat: Paused Volume:  ]");
+  EXPECT_EQ(p.timeText, "   ---:---");
+
+  fake.OnCommand("status", "repeat: 1\nrandom: 0\nstate: play\n");
+  p = ui::progressFunction();
+  EXPECT_EQ(p.statusLine, "[[::i] Playing [-:-:-]Shuffle: Off Repeat: On Volume: -1 ]");
+}
+
+// The renderer hears of each new song once, told apart by title and artist, and "stop" once
+// when nothing plays any more.
+TEST_F(ProgressFunctionTest, SongChangesReachTheRendererOnce) {
+  const std::vector<std::string> songs = {
+      "file: one.mp3\nTitle: One\nArtist: A\n",
+      "file: one.mp3\nTitle: One\nArtist: A\n",
+      "file: again.mp3\nTitle: One\nArtist: A\n",  // same title and artist: the same song
+      "file: two.mp3\nTitle: Two\nArtist: A\n",
+      "",
+      "",
+      "file: one.mp3\nTitle: One\nArtist: A\n",
+  };
+  std::size_t next = 0;
+  fake.OnCommand("currentsong",
+                 [&](const std::string&) { return FakeMpd::Response{.body = songs.at(next++)}; });
+  fake.OnCommand("status", "state: play\n");
+  for (std::size_t i = 0; i < songs.size(); ++i) ui::progressFunction();
+  EXPECT_THAT(renderer.sent, ElementsAre("one.mp3", "two.mp3", "stop", "one.mp3"));
+  EXPECT_EQ(ui::CurrentSong, "[green::bi]One[-:-:-] - [blue::b]A\n");
+}
+
+TEST_F(ProgressFunctionTest, ALostServerIsReportedAndShowsNothing) {
+  std::vector<std::string> reasons;
+  ui::SetConnectionLostHandler([&](const core::Error& e) { reasons.push_back(e.message); });
+  fake.OnCommand("currentsong", FakeMpd::Drop());
+  const ui::Progress p = ui::progressFunction();
+  EXPECT_EQ(reasons.size(), 1u);
+  EXPECT_EQ(p.songLine, "");
+  EXPECT_EQ(p.statusLine, "");
+  EXPECT_THAT(renderer.sent, IsEmpty());
+}
+
+// The bar is always exactly `width` characters once its tags are gone, whatever the width,
+// text and percentage; the filled part is the share of the width, kept within the bar.
+TEST(GetProgressGlyph, LaysTheTextInAndFillsTheShare) {
+  const std::string time = "01:05/03:20(32.50%)";  // 19 characters
+  EXPECT_EQ(ui::GetProgressGlyph(40, 50, time), "[black:white:b]" + std::string(10, ' ') +
+                                                    "01:05/03:2" + "[-:-:-]" + "0(32.50%)" +
+                                                    std::string(11, ' '));
+
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const struct {
+    const char* name;
+    double width;
+    double percentage;
+    std::string text;
+    std::string wantLine;  // tags removed
+    int wantFill;
+  } cases[] = {
+      {"narrower than 20: text at the start", 12, 0, "   ---:---", "   ---:---  ", 0},
+      {"text longer than the bar is cut", 5, 100, time, "01:05", 5},
+      {"beyond 100 % fills the bar only", 30, 150, "x",
+       std::string(5, ' ') + "x" + std::string(24, ' '), 30},
+      {"below 0 % fills nothing", 30, -20, "", std::string(30, ' '), 0},
+      {"not a number fills nothing", 30, nan, "", std::string(30, ' '), 0},
+      {"fractions truncate", 10.9, 99, "", std::string(10, ' '), 10},
+      {"no room", 0, 50, time, "", 0},
+      {"negative room", -4, 50, time, "", 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string glyph = ui::GetProgressGlyph(c.width, c.percentage, c.text);
+    EXPECT_EQ(widgets::stripTags(glyph), c.wantLine);
+    const auto fillEnd = glyph.find("[-:-:-]");
+    ASSERT_NE(fillEnd, std::string::npos);
+    EXPECT_EQ(static_cast<int>(fillEnd) - 15, c.wantFill);  // after "[black:white:b]"
+  }
+}
+
+TEST(ProgressBarDraw, StatusInTheBorderSongAndBarInside) {
+  term::MemoryScreen screen(60, 5);
+  ui::ProgressBar bar;
+  bar.SetRect(0, 0, 60, 5);
+  bar.SetProgressFunc([] {
+    return ui::Progress{"[green::bi]Tune[-:-:-] - [blue::b]Band\n",
+                        "[[::i] Paused [-:-:-]Shuffle: On Repeat: Off Volume: 70 ]",
+                        "01:05/03:20(32.50%)", 32.5};
+  });
+  bar.Draw(screen);
+
+  EXPECT_EQ(screen.RowText(0), "┌─────────────[ Paused Shuffle: On Repeat: Off Volume: 70 ]┐");
+  EXPECT_EQ(screen.RowText(1), "│ Tune - Band" + std::string(46, ' ') + "│");
+  EXPECT_EQ(screen.GetContent(2, 1).style.Foreground(), term::GetColor("green"));
+  EXPECT_TRUE(term::Has(screen.GetContent(2, 1).style.Attributes(), term::AttrMask::kItalic));
+  // The bar: inner width 58, so 56 cells from column 2; the time text starts 10 columns
+  // left of the bar's middle; the first 32.5 % (18 cells) are black on white.
+  EXPECT_EQ(screen.RowText(3),
+            "│ " + std::string(18, ' ') + "01:05/03:20(32.50%)" + std::string(19, ' ') + " │");
+  const term::Style filled = screen.GetContent(2, 3).style;
+  EXPECT_EQ(filled.Foreground(), term::GetColor("black"));
+  EXPECT_EQ(filled.Background(), term::GetColor("white"));
+  EXPECT_TRUE(term::Has(filled.Attributes(), term::AttrMask::kBold));
+  EXPECT_EQ(screen.GetContent(19, 3).style.Background(), term::GetColor("white"));
+  EXPECT_NE(screen.GetContent(20, 3).style.Background(), term::GetColor("white"));
+  EXPECT_EQ(bar.BarText, "01:05/03:20(32.50%)");
+}
+
+// A bar too small for anything still draws without failing.
+TEST(ProgressBarDraw, TinyBarsDraw) {
+  for (const int width : {0, 1, 2, 3, 10, 19}) {
+    term::MemoryScreen screen(20, 5);
+    ui::ProgressBar bar;
+    bar.SetRect(0, 0, width, 5);
+    bar.SetProgressFunc([] { return ui::Progress{"s\n", "status", "01:05/03:20(32.50%)", 250}; });
+    bar.Draw(screen);
+  }
+}
+
+}  // namespace
