@@ -2,7 +2,9 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
+#include <mutex>
 #include <utility>
 
 #include "term/color.h"
@@ -35,15 +37,42 @@ std::string UniquePageName() {
   return std::to_string(name);
 }
 
+// Turns for adding pages, handed out in the order the messages arrived: each message has a
+// task of its own, and without turns two quick ones could reach the loop the wrong way round
+// and stack the older box over the newer. Shared by the service and its display tasks.
+class AddTurns {
+ public:
+  // Waits until every earlier message's page has been added (or dropped with the loop).
+  void Wait(std::uint64_t turn) {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [&] { return next_ == turn; });
+  }
+  void Done() {
+    {
+      std::lock_guard lock(mutex_);
+      ++next_;
+    }
+    changed_.notify_all();
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::uint64_t next_ = 0;
+};
+
 // One message on screen for a second. Runs on a thread of its own.
-void Display(std::shared_ptr<ui::Application> screen, std::shared_ptr<Notification> notification) {
+void Display(std::shared_ptr<ui::Application> screen, std::shared_ptr<Notification> notification,
+             std::shared_ptr<AddTurns> turns, std::uint64_t turn) {
   const std::string name = UniquePageName();
 
   // Adding the page hands it the focus; the table takes it back, even from the search bar.
+  turns->Wait(turn);
   screen->App->QueueUpdateDraw([&] {
     screen->Pages->AddPage(name, notification, false, true);
     screen->App->SetFocus(screen->ExpandedView);
   });
+  turns->Done();
   std::this_thread::sleep_for(kShowFor);
   screen->App->QueueUpdateDraw([&] {
     screen->Pages->RemovePage(name);
@@ -80,12 +109,14 @@ void NotificationServer::Send(std::string text) {
 }
 
 void NotificationServer::NotificationRoutine(core::Channel<std::string>& queue, std::string text) {
+  auto turns = std::make_shared<AddTurns>();
+  std::uint64_t turn = 0;
   for (;;) {
     if (text != kEmptyNotification && UI) {
       // Made here rather than on the display task, which is not waited for at exit.
       auto notification = std::make_shared<Notification>();
       notification->Text = std::move(text);
-      std::thread(Display, UI, std::move(notification)).detach();
+      std::thread(Display, UI, std::move(notification), turns, turn++).detach();
     }
     std::optional<std::string> next = queue.Receive();
     if (!next) return;  // shut down

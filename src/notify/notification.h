@@ -6,7 +6,8 @@
 // newest on top.
 //
 // NotificationServer owns the service's task, which only ever waits on its unbuffered queue
-// and hands each message to a display task of its own. A display task changes the page stack
+// and hands each message to a display task of its own; the tasks add their pages in the order
+// the messages came, so the newest box is always on top. A display task changes the page stack
 // and the focus only through the application's update queue, so nothing overlaps a draw, and
 // asks for a draw with each change so that the box shows at once and goes exactly when its
 // second is over. Display tasks are not waited for: one may outlive the event loop (its

@@ -1,0 +1,156 @@
+#include "e2e/e2e_support.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <fstream>
+#include <string_view>
+#include <utility>
+
+#include "support/nalvo_session.h"
+
+namespace e2e {
+
+namespace {
+
+constexpr char32_t kSingle[] = {U'┌', U'┐', U'└', U'┘', U'─', U'│'};
+constexpr char32_t kDouble[] = {U'╔', U'╗', U'╚', U'╝', U'═', U'║'};
+
+std::string Utf8(char32_t c) {
+  std::string out;
+  if (c < 0x80) {
+    out += static_cast<char>(c);
+  } else if (c < 0x800) {
+    out += static_cast<char>(0xC0 | (c >> 6));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    out += static_cast<char>(0xE0 | (c >> 12));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  }
+  return out;
+}
+
+// Whether every border cell of the rectangle (top edge left out) shows the glyph of `set`:
+// corners in the order top-left, top-right, bottom-left, bottom-right, then the horizontal
+// and the vertical line.
+bool FramedWith(const testsupport::PtyTerminal& terminal, const char32_t (&set)[6], int x, int y,
+                int width, int height) {
+  const int right = x + width - 1;
+  const int bottom = y + height - 1;
+  const auto is = [&](int cx, int cy, char32_t glyph) {
+    return terminal.Cell(cx, cy).text == Utf8(glyph);
+  };
+  if (!is(x, y, set[0]) || !is(right, y, set[1]) || !is(x, bottom, set[2]) ||
+      !is(right, bottom, set[3]))
+    return false;
+  for (int cx = x + 1; cx < right; ++cx)
+    if (!is(cx, bottom, set[4])) return false;
+  for (int cy = y + 1; cy < bottom; ++cy)
+    if (!is(x, cy, set[5]) || !is(right, cy, set[5])) return false;
+  return true;
+}
+
+void Put16(std::string& out, std::uint16_t v) {
+  out += static_cast<char>(v & 0xFF);
+  out += static_cast<char>(v >> 8);
+}
+
+void Put32(std::string& out, std::uint32_t v) {
+  for (int shift = 0; shift < 32; shift += 8) out += static_cast<char>((v >> shift) & 0xFF);
+}
+
+// One RIFF chunk: its id, its size and its data, padded to an even length as RIFF asks.
+std::string Chunk(std::string_view id, std::string_view data) {
+  std::string out(id);
+  Put32(out, static_cast<std::uint32_t>(data.size()));
+  out += data;
+  if (data.size() % 2 != 0) out += '\0';
+  return out;
+}
+
+}  // namespace
+
+std::string Cells(const testsupport::PtyTerminal& terminal, int x, int y, int width) {
+  std::string out;
+  for (int cx = x; cx < x + width; ++cx) out += terminal.Cell(cx, y).text;
+  return out;
+}
+
+void ExpectQuitsOnCtrlC(testsupport::PtyTerminal& terminal) {
+  terminal.Type(testsupport::keys::Ctrl('c'));
+  ASSERT_TRUE(terminal.WaitExit()) << terminal.Text();
+  EXPECT_EQ(terminal.ExitCode(), 0) << terminal.Text();
+}
+
+int RowOf(const testsupport::PtyTerminal& terminal, const std::string& text) {
+  for (int y = 0; y < terminal.Screen().Rows(); ++y)
+    if (terminal.Row(y).find(text) != std::string::npos) return y;
+  return -1;
+}
+
+Frame FrameOf(const testsupport::PtyTerminal& terminal, int x, int y, int width, int height) {
+  if (FramedWith(terminal, kSingle, x, y, width, height)) return Frame::kSingle;
+  if (FramedWith(terminal, kDouble, x, y, width, height)) return Frame::kDouble;
+  return Frame::kNone;
+}
+
+core::Result<void> WriteSilentWav(const std::filesystem::path& path, int seconds,
+                                  const WavTags& tags) {
+  constexpr std::uint32_t kRate = 8000;
+  std::string format;
+  Put16(format, 1);      // PCM
+  Put16(format, 1);      // mono
+  Put32(format, kRate);  // samples per second
+  Put32(format, kRate);  // bytes per second
+  Put16(format, 1);      // bytes per frame
+  Put16(format, 8);      // bits per sample
+
+  std::string info = "INFO";
+  // Each text ends with a NUL, as readers of INFO chunks expect.
+  if (!tags.title.empty()) info += Chunk("INAM", tags.title + '\0');
+  if (!tags.artist.empty()) info += Chunk("IART", tags.artist + '\0');
+  if (!tags.album.empty()) info += Chunk("IPRD", tags.album + '\0');
+
+  // Unsigned 8-bit samples: 128 is silence.
+  const std::string samples(static_cast<std::size_t>(seconds) * kRate, '\x80');
+  std::string body = "WAVE" + Chunk("fmt ", format);
+  if (info.size() > 4) body += Chunk("LIST", info);
+  body += Chunk("data", samples);
+
+  std::filesystem::create_directories(path.parent_path());
+  std::ofstream file(path, std::ios::binary | std::ios::trunc);
+  file << Chunk("RIFF", body);
+  if (!file.flush()) return core::Fail("cannot write " + path.string());
+  return {};
+}
+
+core::Result<void> Commands(const testsupport::RealMpd& mpd,
+                            const std::vector<std::string>& lines) {
+  for (const std::string& line : lines) {
+    if (auto reply = mpd.Command(line); !reply)
+      return core::Fail(line + ": " + reply.error().message);
+  }
+  return {};
+}
+
+core::Result<std::unique_ptr<Session>> StartSession(SessionOptions options) {
+  auto session = std::make_unique<Session>();
+  auto mpd = testsupport::StartFixtureMpd(std::move(options.mpdConfig));
+  if (!mpd) return std::unexpected(mpd.error());
+  session->mpd = std::move(*mpd);
+  if (options.prepare) {
+    if (auto prepared = options.prepare(*session->mpd); !prepared)
+      return std::unexpected(prepared.error());
+  }
+  testsupport::ConnectHomeTo(session->home, *session->mpd);
+  session->nalvo = testsupport::StartNalvo(
+      session->home, testsupport::PtyOptions{.cols = options.cols, .rows = options.rows});
+  // The navigation bar is drawn with the first frame; the rest of it follows at once.
+  if (!session->nalvo->WaitForText("PlayList"))
+    return core::Fail("nalvo drew no screen:\n" + session->nalvo->Text());
+  session->nalvo->WaitQuiet();
+  return session;
+}
+
+}  // namespace e2e

@@ -1,0 +1,78 @@
+#pragma once
+
+// What the end-to-end tests of the main screen share: reading boxes and spans of cells off
+// the emulated screen, a long song for the status bar (the fixture songs last a fraction of a
+// second), and nalvo started on a real mpd in one call.
+//
+// Plain functions and one owning record; one test thread uses them.
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/error.h"
+#include "support/nalvo_process.h"
+#include "support/pty_terminal.h"
+#include "support/real_mpd.h"
+#include "term/color.h"
+
+namespace e2e {
+
+// The text of `width` cells of row `y` from column `x`, as the user reads it (the right
+// half of a wide character adds nothing).
+std::string Cells(const testsupport::PtyTerminal& terminal, int x, int y, int width);
+
+// Types Ctrl-C and expects the program to end with status 0 (so that a fault a sanitizer
+// reports on the way out fails the test).
+void ExpectQuitsOnCtrlC(testsupport::PtyTerminal& terminal);
+
+// The first row whose text contains `text`, or -1.
+int RowOf(const testsupport::PtyTerminal& terminal, const std::string& text);
+
+// How the box of the given outer rectangle is framed. Only the corners, both sides and the
+// bottom edge are read: the top edge may carry a title.
+enum class Frame { kNone, kSingle, kDouble };
+Frame FrameOf(const testsupport::PtyTerminal& terminal, int x, int y, int width, int height);
+
+// Palette colour `index`, as the toolkit's colour names pick them (green 2, purple 5, ...).
+inline term::Color Palette(int index) {
+  return term::Color::Palette(static_cast<std::uint8_t>(index));
+}
+
+// A silent WAV file (8 kHz, mono, 8-bit PCM) of `seconds`, with title, artist and album in
+// its INFO chunk (left out when empty), written to `path`.
+struct WavTags {
+  std::string title{};
+  std::string artist{};
+  std::string album{};
+};
+core::Result<void> WriteSilentWav(const std::filesystem::path& path, int seconds,
+                                  const WavTags& tags = {});
+
+// nalvo on the screen of an emulated terminal, talking to a real mpd that serves the fixture
+// library. Owns all three; the terminal goes first, so nalvo never outlives its server.
+struct Session {
+  std::unique_ptr<testsupport::RealMpd> mpd;
+  testsupport::NalvoHome home;
+  std::unique_ptr<testsupport::PtyTerminal> nalvo;
+};
+
+struct SessionOptions {
+  int cols = 80;
+  int rows = 24;
+  // Raw mpd configuration lines, as RealMpd::Options::extraConfig.
+  std::vector<std::string> mpdConfig{};
+  // Runs against the server before nalvo starts: fill the queue, set the modes, play.
+  std::function<core::Result<void>(testsupport::RealMpd&)> prepare{};
+};
+
+// Starts the server, runs `prepare`, starts nalvo and waits until its screen is up.
+core::Result<std::unique_ptr<Session>> StartSession(SessionOptions options = {});
+
+// Sends each line to `mpd` in turn; the first failure names its line.
+core::Result<void> Commands(const testsupport::RealMpd& mpd, const std::vector<std::string>& lines);
+
+}  // namespace e2e

@@ -1,0 +1,110 @@
+// The play queue in the main table: its three coloured columns, the path shown for a song
+// that lacks a tag, and a change made by another client showing up without a key press.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <utility>
+
+#include "e2e/e2e_support.h"
+
+namespace e2e {
+namespace {
+
+using namespace std::chrono_literals;
+
+// The main table's first inner cell: its border and a padding of one on each side.
+constexpr int kInnerX = 17 + 2;
+constexpr int kFirstRow = 3 + 2;
+
+// The queue, in order. Row 0 holds the table's selection, which shows each cell's black as
+// text on its colour; the rows after it show the colours on the table's own background.
+const std::vector<std::string> kQueue = {
+    "Top Level Tune.flac",                       // all three tags
+    "Aurora Fields/High Water/02 Riverbed.mp3",  // all three tags
+    "Singles/Lonely Single.mp3",                 // no album
+    "Unsorted/untitled track.mp3",               // no tags at all
+};
+
+// `text` in the cells from (x, y), each in `foreground` on the terminal's background, bold or
+// not.
+void ExpectSpan(const testsupport::PtyTerminal& nalvo, int x, int y, const std::string& text,
+                int foreground, bool bold) {
+  SCOPED_TRACE(testing::Message() << "\"" << text << "\" at " << x << "," << y);
+  const int width = static_cast<int>(text.size());  // ASCII
+  EXPECT_EQ(Cells(nalvo, x, y, width), text);
+  for (int cx = x; cx < x + width; ++cx) {
+    const testsupport::EmulatedCell cell = nalvo.Cell(cx, y);
+    EXPECT_EQ(cell.foreground, Palette(foreground)) << "column " << cx;
+    EXPECT_TRUE(cell.background.IsDefault()) << "column " << cx;
+    EXPECT_EQ(cell.bold, bold) << "column " << cx;
+  }
+}
+
+// The queue's rows when a third of the main table's inner width is `third` cells: title and
+// artist each exactly that wide (padded, or cut and ended with two blanks), a separator
+// after each, then the whole album; a song missing a tag shows its path alone, cut or padded
+// the same way.
+struct Expected {
+  int third;
+  std::string title, artist, album;
+  std::string lonelyPath, untitledPath;
+};
+
+void ExpectQueueRows(const testsupport::PtyTerminal& nalvo, const Expected& want) {
+  SCOPED_TRACE(testing::Message() << "third " << want.third << "\n" << nalvo.Text());
+  const int c = want.third;
+  // The selected row: black on green, purple and yellow.
+  for (auto [x, colour] :
+       {std::pair{kInnerX, 2}, {kInnerX + c + 1, 5}, {kInnerX + 2 * c + 2, 11}}) {
+    EXPECT_EQ(nalvo.Cell(x, kFirstRow).foreground, Palette(0)) << x;
+    EXPECT_EQ(nalvo.Cell(x, kFirstRow).background, Palette(colour)) << x;
+  }
+  ExpectSpan(nalvo, kInnerX, kFirstRow + 1, want.title, 2, false);
+  ExpectSpan(nalvo, kInnerX + c + 1, kFirstRow + 1, want.artist, 5, false);
+  ExpectSpan(nalvo, kInnerX + 2 * c + 2, kFirstRow + 1, want.album, 11, false);
+  ExpectSpan(nalvo, kInnerX, kFirstRow + 2, want.lonelyPath, 12, true);
+  ExpectSpan(nalvo, kInnerX, kFirstRow + 3, want.untitledPath, 12, true);
+}
+
+TEST(Queue, ColumnsColoursAndAChangeByAnotherClient) {
+  auto session = StartSession({.prepare = [](testsupport::RealMpd& mpd) {
+    std::vector<std::string> adds;
+    for (const std::string& path : kQueue) adds.push_back("add \"" + path + "\"");
+    return Commands(mpd, adds);
+  }});
+  ASSERT_TRUE(session) << session.error().message;
+  testsupport::PtyTerminal& nalvo = *(*session)->nalvo;
+
+  // 80 columns: the table's inner width is 59, a third is 19.
+  ExpectQueueRows(nalvo, {.third = 19,
+                          .title = "Riverbed           ",
+                          .artist = "Aurora Fields      ",
+                          .album = "High Water",
+                          .lonelyPath = "Singles/Lonely Si  ",
+                          .untitledPath = "Unsorted/untitled  "});
+
+  // Another client adds a song; the screen follows with no key pressed (about a second,
+  // with room for slow builds).
+  ASSERT_TRUE((*session)->mpd->Command("add \"Sigur Ørn/Greatest Hits/01 Hoppípolla.mp3\""));
+  ASSERT_TRUE(nalvo.WaitForText("Hoppípolla", 3s)) << nalvo.Text();
+  EXPECT_EQ(RowOf(nalvo, "Hoppípolla"), kFirstRow + 4);
+  EXPECT_EQ(nalvo.Cell(kInnerX, kFirstRow + 4).foreground, Palette(2));
+
+  // 100 columns: inner width 79, a third is 26; the path of the single now fits.
+  nalvo.Resize(100, 30);
+  ASSERT_TRUE(nalvo.WaitUntil([&] {
+    return Cells(nalvo, kInnerX + 27, kFirstRow + 1, 6) == "Aurora";
+  })) << nalvo.Text();
+  ExpectQueueRows(nalvo, {.third = 26,
+                          .title = "Riverbed                  ",
+                          .artist = "Aurora Fields             ",
+                          .album = "High Water",
+                          .lonelyPath = "Singles/Lonely Single.mp3 ",
+                          .untitledPath = "Unsorted/untitled track.  "});
+  ExpectQuitsOnCtrlC(nalvo);
+}
+
+}  // namespace
+}  // namespace e2e

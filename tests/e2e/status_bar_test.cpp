@@ -1,0 +1,152 @@
+// The status bar at the bottom of the screen: the current song, the player's state and modes
+// in its title, the elapsed and total time with the played part of the bar filled, as the
+// player plays, pauses and stops; and the volume word with and without a mixer.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <regex>
+#include <string>
+
+#include "e2e/e2e_support.h"
+#include "support/fake_mpd.h"
+#include "support/nalvo_session.h"
+
+namespace e2e {
+namespace {
+
+using namespace std::chrono_literals;
+using testsupport::PtyTerminal;
+
+// On 80×24 the status bar covers rows 19 to 23: its title (the status line) on the top
+// edge, ending one cell before the right corner; the song line from column 2 of row 20;
+// the bar in columns 2 to 77 of row 22, with the time text 28 cells into it.
+constexpr int kStatusRow = 19;
+constexpr int kSongRow = 20;
+constexpr int kBarRow = 22;
+constexpr int kBarX = 2;
+constexpr int kBarWidth = 76;
+constexpr int kTimeX = kBarX + 28;
+
+const std::string kLongSong = "Long/silence.wav";
+
+// The status line's text right-aligned on the top edge, with only the state word and the
+// blanks around it in italics.
+void ExpectStatusLine(const PtyTerminal& nalvo, const std::string& state,
+                      const std::string& modes) {
+  const std::string line = "[ " + state + " " + modes + " ]";
+  const int width = static_cast<int>(line.size());
+  const int x = 79 - width;
+  ASSERT_EQ(Cells(nalvo, x, kStatusRow, width), line) << nalvo.Text();
+  for (int i = 0; i < width; ++i) {
+    const bool inStateWord = i >= 1 && i <= static_cast<int>(state.size()) + 2;
+    EXPECT_EQ(nalvo.Cell(x + i, kStatusRow).italic, inStateWord) << "cell " << i << " of " << line;
+  }
+}
+
+// How many cells from the start of the bar are filled (black on white, bold).
+int FilledCells(const PtyTerminal& nalvo) {
+  int filled = 0;
+  while (filled < kBarWidth) {
+    const testsupport::EmulatedCell cell = nalvo.Cell(kBarX + filled, kBarRow);
+    if (cell.background != Palette(15)) break;
+    EXPECT_EQ(cell.foreground, Palette(0));
+    EXPECT_TRUE(cell.bold);
+    ++filled;
+  }
+  return filled;
+}
+
+std::string TimeText(const PtyTerminal& nalvo) {
+  return Cells(nalvo, kTimeX, kBarRow, 19);
+}
+
+// A 200-second song with tags, queued and playing from 65 seconds, shuffle on, repeat off.
+core::Result<void> PlayLongSong(testsupport::RealMpd& mpd) {
+  if (auto written = WriteSilentWav(mpd.MusicDirectory() / kLongSong, 200,
+                                    {.title = "Long Silence", .artist = "Test Tones"});
+      !written)
+    return written;
+  if (auto updated = mpd.Update(); !updated) return updated;
+  return Commands(mpd,
+                  {"add \"" + kLongSong + "\"", "random 1", "repeat 0", "play 0", "seekcur 65"});
+}
+
+TEST(StatusBar, FollowsThePlayerThroughPlayPauseAndStop) {
+  auto session = StartSession({.prepare = PlayLongSong});
+  ASSERT_TRUE(session) << session.error().message;
+  PtyTerminal& nalvo = *(*session)->nalvo;
+  const testsupport::RealMpd& mpd = *(*session)->mpd;
+
+  // Playing. The test server has no mixer: the volume reads -1.
+  ExpectStatusLine(nalvo, "Playing", "Shuffle: On Repeat: Off Volume: -1");
+  EXPECT_EQ(Cells(nalvo, 2, kSongRow, 25), "Long Silence - Test Tones") << nalvo.Text();
+  const testsupport::EmulatedCell title = nalvo.Cell(2, kSongRow);
+  EXPECT_EQ(title.foreground, Palette(2));
+  EXPECT_TRUE(title.bold && title.italic);
+  const testsupport::EmulatedCell dash = nalvo.Cell(2 + 13, kSongRow);
+  EXPECT_EQ(dash.foreground, Palette(15));
+  EXPECT_FALSE(dash.bold || dash.italic);
+  const testsupport::EmulatedCell artist = nalvo.Cell(2 + 15, kSongRow);
+  EXPECT_EQ(artist.foreground, Palette(12));
+  EXPECT_TRUE(artist.bold);
+  EXPECT_FALSE(artist.italic);
+
+  const std::regex playingTime(R"(01:\d\d/03:20\(3\d\.\d\d%\))");
+  const std::string firstTime = TimeText(nalvo);
+  EXPECT_TRUE(std::regex_match(firstTime, playingTime)) << firstTime;
+  // The time moves on by itself, at least once a second.
+  ASSERT_TRUE(nalvo.WaitUntil([&] { return TimeText(nalvo) != firstTime; }, 3s)) << firstTime;
+  EXPECT_TRUE(std::regex_match(TimeText(nalvo), playingTime)) << TimeText(nalvo);
+
+  // Paused at 65 of 200 seconds: 32.5 % played, 24 of the 76 cells filled.
+  ASSERT_TRUE(Commands(mpd, {"pause 1", "seekcur 65"}));
+  ASSERT_TRUE(nalvo.WaitForText("Paused", 3s)) << nalvo.Text();
+  ASSERT_TRUE(nalvo.WaitUntil([&] { return TimeText(nalvo).starts_with("01:05/"); }, 3s))
+      << nalvo.Text();
+  ExpectStatusLine(nalvo, "Paused", "Shuffle: On Repeat: Off Volume: -1");
+  EXPECT_TRUE(std::regex_match(TimeText(nalvo), std::regex(R"(01:05/03:20\(32\.5\d%\))")))
+      << TimeText(nalvo);
+  EXPECT_EQ(FilledCells(nalvo), 24);
+
+  // Stopped with an empty queue: no song, no time, nothing filled; the modes follow too.
+  ASSERT_TRUE(Commands(mpd, {"clear", "random 0", "repeat 1"}));
+  ASSERT_TRUE(nalvo.WaitForText("Stopped", 3s)) << nalvo.Text();
+  ASSERT_TRUE(nalvo.WaitUntil(
+      [&] { return nalvo.Row(kStatusRow).find("Repeat: On") != std::string::npos; }, 3s));
+  ExpectStatusLine(nalvo, "Stopped", "Shuffle: Off Repeat: On Volume: -1");
+  EXPECT_EQ(Cells(nalvo, 2, kSongRow, 4), " -  ");
+  EXPECT_EQ(Cells(nalvo, kTimeX, kBarRow, 10), "   ---:---");
+  EXPECT_EQ(FilledCells(nalvo), 0);
+  ExpectQuitsOnCtrlC(nalvo);
+}
+
+// The volume as the server reports it: a software mixer's level, and -1 from a server that
+// says so outright.
+TEST(StatusBar, ShowsTheVolumeOfAMixerAndMinusOneWithout) {
+  {
+    SCOPED_TRACE("software mixer at 70");
+    auto session = StartSession(
+        {.mpdConfig = {"audio_output {\n  type \"null\"\n  name \"soft\"\n"
+                       "  mixer_type \"software\"\n}"},
+         .prepare = [](testsupport::RealMpd& mpd) { return Commands(mpd, {"setvol 70"}); }});
+    ASSERT_TRUE(session) << session.error().message;
+    ExpectStatusLine(*(*session)->nalvo, "Stopped", "Shuffle: Off Repeat: Off Volume: 70");
+  }
+  {
+    SCOPED_TRACE("a server that reports -1");
+    testsupport::FakeMpd mpd;
+    mpd.OnCommand("listallinfo", "file: a.flac\nTitle: A\n");
+    mpd.OnCommand("status", "volume: -1\nrepeat: 1\nrandom: 1\nstate: stop\n");
+    mpd.OnCommand("currentsong", "");
+    testsupport::NalvoHome home;
+    testsupport::ConnectHomeTo(home, mpd);
+    auto nalvo = testsupport::StartNalvo(home);
+    ASSERT_TRUE(nalvo->WaitForText("Volume")) << nalvo->Text();
+    nalvo->WaitQuiet();
+    ExpectStatusLine(*nalvo, "Stopped", "Shuffle: On Repeat: On Volume: -1");
+  }
+}
+
+}  // namespace
+}  // namespace e2e

@@ -1,0 +1,73 @@
+// How the running screen ends: Ctrl-C, and the server going away under it. Either way the
+// user gets the terminal back as it was. (Without a terminal the screen never starts; the
+// start-up tests cover that.)
+
+#include <gtest/gtest.h>
+#include <termios.h>
+
+#include <string>
+
+#include "e2e/e2e_support.h"
+#include "support/fake_mpd.h"
+#include "support/nalvo_session.h"
+
+namespace e2e {
+namespace {
+
+using testsupport::PtyTerminal;
+
+// The normal screen, a visible cursor, line editing and echo: the terminal as the shell had it.
+void ExpectRestored(const PtyTerminal& nalvo) {
+  EXPECT_FALSE(nalvo.Screen().AltScreen());
+  EXPECT_TRUE(nalvo.Screen().CursorVisible());
+  const termios modes = nalvo.Modes();
+  EXPECT_TRUE(modes.c_lflag & ICANON);
+  EXPECT_TRUE(modes.c_lflag & ECHO);
+}
+
+// Ctrl-C ends the program normally and says goodbye to the server. A scripted server, because
+// only it can tell what it received.
+TEST(WaysOut, CtrlCRestoresTheTerminalAndClosesTheConnection) {
+  testsupport::FakeMpd mpd;
+  mpd.OnCommand("listallinfo", "file: a.flac\nTitle: A\n");
+  mpd.OnCommand("status", "volume: 50\nrepeat: 0\nrandom: 0\nstate: stop\n");
+  mpd.OnCommand("currentsong", "");
+  testsupport::NalvoHome home;
+  testsupport::ConnectHomeTo(home, mpd);
+  auto nalvo = testsupport::StartNalvo(home);
+  ASSERT_TRUE(nalvo->WaitForText("Volume: 50")) << nalvo->Text();
+  EXPECT_TRUE(nalvo->Screen().AltScreen());
+
+  nalvo->Type(testsupport::keys::Ctrl('c'));
+  ASSERT_TRUE(nalvo->WaitExit()) << nalvo->Text();
+  EXPECT_EQ(nalvo->ExitCode(), 0) << nalvo->Text();
+  ExpectRestored(*nalvo);
+  // The fake reads the last line on its own thread, maybe after the program ended.
+  ASSERT_TRUE(mpd.WaitForReceived("close"));
+  EXPECT_EQ(mpd.Received().back(), "close");
+}
+
+// The server stops while the screen runs: the next draw finds it gone, the terminal comes
+// back, and the reason is printed there in red, followed by the error's own text.
+TEST(WaysOut, ALostServerRestoresTheTerminalAndSaysWhy) {
+  auto session = StartSession();
+  ASSERT_TRUE(session) << session.error().message;
+  PtyTerminal& nalvo = *(*session)->nalvo;
+
+  (*session)->mpd->Stop();
+  ASSERT_TRUE(nalvo.WaitExit()) << nalvo.Text();
+  EXPECT_NE(nalvo.ExitCode(), 0) << nalvo.Text();
+  EXPECT_EQ(nalvo.TermSignal(), -1) << "ended by a signal";
+  ExpectRestored(nalvo);
+
+  const int row = RowOf(nalvo, "Error Retrieving Current Song");
+  ASSERT_GE(row, 0) << nalvo.Text();
+  const int x = static_cast<int>(nalvo.Row(row).find("Error"));
+  EXPECT_EQ(nalvo.Cell(x, row).foreground, Palette(1));
+  // The error's own text on the next line.
+  ASSERT_LT(row + 1, nalvo.Screen().Rows());
+  EXPECT_NE(nalvo.Row(row + 1).find_first_not_of(' '), std::string::npos) << nalvo.Text();
+}
+
+}  // namespace
+}  // namespace e2e
