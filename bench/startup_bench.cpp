@@ -1,8 +1,9 @@
 // The whole program's start-up on a 100,000-song library against an mpd with default
-// settings: the real nalvo binary, with a private home, from exec until it has read the
-// library, the status and the current song and exited. Wall-clock time; compare it with
-// BM_FindWindows_RawSocket and BM_ListAllInfo_RawSocket of listing_bench, the time the
-// server itself takes to send the listing.
+// settings: the real nalvo binary, with a private home, in a 200×60 pseudo-terminal, from
+// exec until its first frame is on the emulated screen (it has then read the library, the
+// queue, the status and the current song and built its directory tree and artist index).
+// Wall-clock time; compare it with BM_FindWindows_RawSocket and BM_ListAllInfo_RawSocket of
+// listing_bench, the time the server itself takes to send the listing.
 
 #include <benchmark/benchmark.h>
 
@@ -13,6 +14,8 @@
 
 #include "support/library_database.h"
 #include "support/nalvo_process.h"
+#include "support/nalvo_session.h"
+#include "support/pty_terminal.h"
 #include "support/real_mpd.h"
 #include "support/temp_dir.h"
 
@@ -33,15 +36,20 @@ void BM_StartUp_DefaultSettings(benchmark::State& state) {
   if (!server) Die(server.error().message);
 
   testsupport::NalvoHome home;
-  home.WriteMpdConf("music_directory \"" + (*server)->MusicDirectory().string() + "\"\n");
-  home.WriteConfig("toml", "NETWORK_TYPE = \"tcp\"\nNETWORK_ADDRESS = \"127.0.0.1\"\nMPD_PORT = " +
-                               (*server)->PortText() + "\n");
+  testsupport::ConnectHomeTo(home, **server);
 
+  testsupport::PtyOptions terminal;
+  terminal.cols = 200;
+  terminal.rows = 60;
   for (auto _ : state) {
-    const testsupport::ProcessResult run = testsupport::RunNalvo(home);
-    if (!run.Exited() || run.exitCode != 0)
-      Die("nalvo did not start cleanly (exit " + std::to_string(run.exitCode) + "): " + run.out +
-          run.err);
+    auto nalvo = testsupport::StartNalvo(home, terminal);
+    // The navigation bar's first entry is on screen from the first frame on.
+    if (!nalvo->WaitForText("PlayList", std::chrono::seconds(60)))
+      Die("no first frame; the screen shows:\n" + nalvo->Text() + "\n" + nalvo->Output());
+    state.PauseTiming();
+    nalvo->Type(testsupport::keys::Ctrl('c'));
+    if (!nalvo->WaitExit() || nalvo->ExitCode() != 0) Die("nalvo did not quit cleanly");
+    state.ResumeTiming();
   }
 }
 BENCHMARK(BM_StartUp_DefaultSettings)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(5.0);

@@ -22,7 +22,11 @@ namespace {
 constexpr std::size_t kMaxArgs = 16;
 
 std::string Quoted(std::string_view text) {
-  return "\"" + std::string(text) + "\"";
+  // Appended piece by piece: GCC 12 at -O3 warns (-Wrestrict, wrongly) about "\"" + ... .
+  std::string quoted;
+  quoted.reserve(text.size() + 2);
+  quoted.append(1, '"').append(text).append(1, '"');
+  return quoted;
 }
 
 // libmpdclient takes the arguments as C varargs, so each possible count gets its own
