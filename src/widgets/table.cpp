@@ -109,6 +109,8 @@ void tableDefaultContent::SetCell(int row, int column, TableCellPtr cell) {
     cells_.resize(static_cast<std::size_t>(row) + 1);
   }
   auto& cells = cells_[static_cast<std::size_t>(row)];
+  // A row filled cell by cell is likely as wide as the others: one allocation, not three.
+  if (cells.empty()) cells.reserve(static_cast<std::size_t>(std::max(column, lastColumn_) + 1));
   if (column >= static_cast<int>(cells.size())) {
     const std::size_t old = cells.size();
     cells.resize(static_cast<std::size_t>(column) + 1);
@@ -265,20 +267,26 @@ void Table::Draw(term::Screen& screen) {
   // Column layout: widths come from the shown rows only, so a draw costs what is on screen.
   std::vector<int> columns;
   std::vector<int> widths;
+  // The full width of each shown cell's text, kept for the "…" check below so that a cell's
+  // text is measured once per draw.
+  std::vector<std::vector<int>> textWidths;
   int tableWidth = 0;
   const auto addColumn = [&](int column) {
     if (W == 0 || tableWidth >= W) {
       return false;
     }
     int maxWidth = 0;
+    std::vector<int> rowWidths(static_cast<std::size_t>(shownRows), 0);
     for (int i = 0; i < shownRows; ++i) {
       if (const TableCellPtr cell = content_->GetCell(firstRow + i, column)) {
-        maxWidth = std::max(maxWidth, TaggedStringWidth(cell->Text));
+        rowWidths[static_cast<std::size_t>(i)] = TaggedStringWidth(cell->Text);
+        maxWidth = std::max(maxWidth, rowWidths[static_cast<std::size_t>(i)]);
       }
     }
     const int clamped = tableWidth + maxWidth > W ? W - tableWidth : maxWidth;
     columns.push_back(column);
     widths.push_back(clamped);
+    textWidths.push_back(std::move(rowWidths));
     tableWidth += clamped + 1;
     return true;
   };
@@ -293,6 +301,7 @@ void Table::Draw(term::Screen& screen) {
     // Room left over at the right: fill the width from the right instead.
     columns.clear();
     widths.clear();
+    textWidths.clear();
     tableWidth = 0;
     int full = -1;
     for (int column = columnCount - 1; column >= 0; --column) {
@@ -303,6 +312,7 @@ void Table::Draw(term::Screen& screen) {
     }
     std::reverse(columns.begin(), columns.end());
     std::reverse(widths.begin(), widths.end());
+    std::reverse(textWidths.begin(), textWidths.end());
     columnOffset_ = full + 1;
   }
 
@@ -333,7 +343,7 @@ void Table::Draw(term::Screen& screen) {
           noStyle.WithForeground(cell->Color).WithAttributes(cell->Attributes);
       const StyledPrintResult printed = printWithStyle(screen, cell->Text, X + columnX, line, 0,
                                                        finalWidth, cell->Align, style, true);
-      if (printed.width > 0 && TaggedStringWidth(cell->Text) > printed.width) {
+      if (printed.width > 0 && textWidths[k][static_cast<std::size_t>(i)] > printed.width) {
         const int ex = X + columnX + finalWidth - 1;
         screen.SetContent(ex, line, U'…', {}, screen.GetContent(ex, line).style);
       }
