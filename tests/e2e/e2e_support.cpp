@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "support/nalvo_session.h"
+#include "term/utf8.h"
 
 namespace e2e {
 
@@ -15,21 +16,6 @@ namespace {
 
 constexpr char32_t kSingle[] = {U'┌', U'┐', U'└', U'┘', U'─', U'│'};
 constexpr char32_t kDouble[] = {U'╔', U'╗', U'╚', U'╝', U'═', U'║'};
-
-std::string Utf8(char32_t c) {
-  std::string out;
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-  return out;
-}
 
 // Whether every border cell of the rectangle (top edge left out) shows the glyph of `set`:
 // corners in the order top-left, top-right, bottom-left, bottom-right, then the horizontal
@@ -39,7 +25,9 @@ bool FramedWith(const testsupport::PtyTerminal& terminal, const char32_t (&set)[
   const int right = x + width - 1;
   const int bottom = y + height - 1;
   const auto is = [&](int cx, int cy, char32_t glyph) {
-    return terminal.Cell(cx, cy).text == Utf8(glyph);
+    std::string text;
+    term::AppendUtf8(text, glyph);
+    return terminal.Cell(cx, cy).text == text;
   };
   if (!is(x, y, set[0]) || !is(right, y, set[1]) || !is(x, bottom, set[2]) ||
       !is(right, bottom, set[3]))
