@@ -35,6 +35,7 @@
 #include "support/nalvo_session.h"
 #include "support/pty_terminal.h"
 #include "support/real_mpd.h"
+#include "support/silent_wav.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -47,42 +48,13 @@ constexpr int kColumns = 200;
 constexpr int kRows = 60;
 constexpr auto kMeasured = 30s;
 
-// The one playable song: 8 kHz mono 16-bit silence, long enough to outlast a measurement.
-constexpr int kSilenceRate = 8'000;
+// The one playable song: silence, long enough to outlast a measurement.
 constexpr int kSilenceSeconds = 300;
 constexpr const char* kSilenceAlbum = "Silent Minutes";  // only the queue's row shows it
 
 [[noreturn]] void Die(const std::string& what) {
   std::fprintf(stderr, "steady_state_bench: %s\n", what.c_str());
   std::exit(1);
-}
-
-void PutLittleEndian(std::string& out, std::uint32_t value, int bytes) {
-  for (int i = 0; i < bytes; ++i) out.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
-}
-
-// A PCM WAV file of silence.
-void WriteSilentWav(const std::filesystem::path& file) {
-  const std::uint32_t dataBytes = kSilenceRate * 2 * kSilenceSeconds;
-  std::string header = "RIFF";
-  PutLittleEndian(header, 36 + dataBytes, 4);
-  header += "WAVEfmt ";
-  PutLittleEndian(header, 16, 4);                // format chunk size
-  PutLittleEndian(header, 1, 2);                 // PCM
-  PutLittleEndian(header, 1, 2);                 // mono
-  PutLittleEndian(header, kSilenceRate, 4);      // frames per second
-  PutLittleEndian(header, kSilenceRate * 2, 4);  // bytes per second
-  PutLittleEndian(header, 2, 2);                 // bytes per frame
-  PutLittleEndian(header, 16, 2);                // bits per sample
-  header += "data";
-  PutLittleEndian(header, dataBytes, 4);
-
-  std::filesystem::create_directories(file.parent_path());
-  std::ofstream out(file, std::ios::binary | std::ios::trunc);
-  out.write(header.data(), static_cast<std::streamsize>(header.size()));
-  const std::string zeros(dataBytes, '\0');
-  out.write(zeros.data(), static_cast<std::streamsize>(zeros.size()));
-  if (!out.flush()) Die("cannot write " + file.string());
 }
 
 // CPU time a process has used so far (all its threads, user and system).
@@ -124,7 +96,9 @@ struct Server {
     silence.time = std::to_string(kSilenceSeconds) + ".000000";
 
     const auto music = dir.Path() / "music";
-    WriteSilentWav(music / silence.Uri());
+    if (auto written = testsupport::WriteSilentWav(music / silence.Uri(), kSilenceSeconds);
+        !written)
+      Die(written.error().message);
 
     std::vector<testsupport::GeneratedSong> songs = testsupport::GenerateSongs(kQueueLength - 1);
     songs.insert(songs.begin(), silence);

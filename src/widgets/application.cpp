@@ -155,6 +155,9 @@ core::Result<void> Application::Run() {
 
     bool eventsFirst = true;  // alternates, so that neither queue starves the other
     for (;;) {
+      // Asked for while the last entry was handled (or while the loop was idle, which the
+      // wake-up then ends).
+      if (stopRequested_.exchange(false)) Stop();
       std::optional<std::optional<term::Event>> event;
       std::optional<QueuedUpdate> update;
       if (eventsFirst) {
@@ -163,10 +166,6 @@ core::Result<void> Application::Run() {
         if (!(update = updates_.TryPop())) event = events_.TryPop();
       }
       if (!event && !update) {
-        if (stopRequested_.exchange(false)) {
-          Stop();
-          continue;
-        }
         wakeup_.Wait();
         continue;
       }
@@ -175,7 +174,6 @@ core::Result<void> Application::Run() {
       if (update) {
         update->f();
         if (update->done) update->done->Send(true);
-        if (stopRequested_.exchange(false)) Stop();
         continue;
       }
       if (!*event) break;  // the end marker
@@ -188,7 +186,6 @@ core::Result<void> Application::Run() {
         if (!appErr) appErr = core::Error{error->message};
         Stop();
       }
-      if (stopRequested_.exchange(false)) Stop();
     }
   } catch (...) {
     // The terminal first, so that the user can read what ends the program; then the

@@ -14,9 +14,11 @@
 #include <vector>
 
 #include "core/error.h"
+#include "support/fake_mpd.h"
 #include "support/nalvo_process.h"
 #include "support/pty_terminal.h"
 #include "support/real_mpd.h"
+#include "support/silent_wav.h"
 #include "term/color.h"
 
 namespace e2e {
@@ -42,16 +44,6 @@ inline term::Color Palette(int index) {
   return term::Color::Palette(static_cast<std::uint8_t>(index));
 }
 
-// A silent WAV file (8 kHz, mono, 8-bit PCM) of `seconds`, with title, artist and album in
-// its INFO chunk (left out when empty), written to `path`.
-struct WavTags {
-  std::string title{};
-  std::string artist{};
-  std::string album{};
-};
-core::Result<void> WriteSilentWav(const std::filesystem::path& path, int seconds,
-                                  const WavTags& tags = {});
-
 // nalvo on the screen of an emulated terminal, talking to a real mpd that serves the fixture
 // library. Owns all three; the terminal goes first, so nalvo never outlives its server.
 struct Session {
@@ -74,5 +66,11 @@ core::Result<std::unique_ptr<Session>> StartSession(SessionOptions options = {})
 
 // Sends each line to `mpd` in turn; the first failure names its line.
 core::Result<void> Commands(const testsupport::RealMpd& mpd, const std::vector<std::string>& lines);
+
+// Scripts `mpd` as an idle server with one song in its library, an empty queue and `status`
+// as its status reply, and starts nalvo against it in a private home (kept in `home`).
+std::unique_ptr<testsupport::PtyTerminal> StartOnIdleServer(testsupport::FakeMpd& mpd,
+                                                            const testsupport::NalvoHome& home,
+                                                            std::string status);
 
 }  // namespace e2e

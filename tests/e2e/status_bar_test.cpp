@@ -63,8 +63,8 @@ std::string TimeText(const PtyTerminal& nalvo) {
 
 // A 200-second song with tags, queued and playing from 65 seconds, shuffle on, repeat off.
 core::Result<void> PlayLongSong(testsupport::RealMpd& mpd) {
-  if (auto written = WriteSilentWav(mpd.MusicDirectory() / kLongSong, 200,
-                                    {.title = "Long Silence", .artist = "Test Tones"});
+  if (auto written = testsupport::WriteSilentWav(mpd.MusicDirectory() / kLongSong, 200,
+                                                 {.title = "Long Silence", .artist = "Test Tones"});
       !written)
     return written;
   if (auto updated = mpd.Update(); !updated) return updated;
@@ -136,12 +136,8 @@ TEST(StatusBar, ShowsTheVolumeOfAMixerAndMinusOneWithout) {
   {
     SCOPED_TRACE("a server that reports -1");
     testsupport::FakeMpd mpd;
-    mpd.OnCommand("listallinfo", "file: a.flac\nTitle: A\n");
-    mpd.OnCommand("status", "volume: -1\nrepeat: 1\nrandom: 1\nstate: stop\n");
-    mpd.OnCommand("currentsong", "");
     testsupport::NalvoHome home;
-    testsupport::ConnectHomeTo(home, mpd);
-    auto nalvo = testsupport::StartNalvo(home);
+    auto nalvo = StartOnIdleServer(mpd, home, "volume: -1\nrepeat: 1\nrandom: 1\nstate: stop\n");
     ASSERT_TRUE(nalvo->WaitForText("Volume")) << nalvo->Text();
     nalvo->WaitQuiet();
     ExpectStatusLine(*nalvo, "Stopped", "Shuffle: On Repeat: On Volume: -1");

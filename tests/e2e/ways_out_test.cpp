@@ -29,12 +29,8 @@ void ExpectRestored(const PtyTerminal& nalvo) {
 // only it can tell what it received.
 TEST(WaysOut, CtrlCRestoresTheTerminalAndClosesTheConnection) {
   testsupport::FakeMpd mpd;
-  mpd.OnCommand("listallinfo", "file: a.flac\nTitle: A\n");
-  mpd.OnCommand("status", "volume: 50\nrepeat: 0\nrandom: 0\nstate: stop\n");
-  mpd.OnCommand("currentsong", "");
   testsupport::NalvoHome home;
-  testsupport::ConnectHomeTo(home, mpd);
-  auto nalvo = testsupport::StartNalvo(home);
+  auto nalvo = StartOnIdleServer(mpd, home, "volume: 50\nrepeat: 0\nrandom: 0\nstate: stop\n");
   ASSERT_TRUE(nalvo->WaitForText("Volume: 50")) << nalvo->Text();
   EXPECT_TRUE(nalvo->Screen().AltScreen());
 
