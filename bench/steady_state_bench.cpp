@@ -24,38 +24,23 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <memory>
 #include <sstream>
 #include <string>
-#include <vector>
 
-#include "mpd/connection.h"
-#include "support/library_database.h"
-#include "support/nalvo_process.h"
+#include "queue_server.h"
 #include "support/nalvo_session.h"
 #include "support/pty_terminal.h"
-#include "support/real_mpd.h"
-#include "support/silent_wav.h"
-#include "support/temp_dir.h"
 
 namespace {
 
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
-constexpr std::size_t kQueueLength = 2'000;
 constexpr int kColumns = 200;
 constexpr int kRows = 60;
 constexpr auto kMeasured = 30s;
 
-// The one playable song: silence, long enough to outlast a measurement.
-constexpr int kSilenceSeconds = 300;
-constexpr const char* kSilenceAlbum = "Silent Minutes";  // only the queue's row shows it
-
-[[noreturn]] void Die(const std::string& what) {
-  std::fprintf(stderr, "steady_state_bench: %s\n", what.c_str());
-  std::exit(1);
-}
+using bench::Die;
 
 // CPU time a process has used so far (all its threads, user and system).
 std::chrono::duration<double> ProcessCpu(pid_t pid) {
@@ -77,72 +62,19 @@ std::chrono::duration<double> ProcessCpu(pid_t pid) {
 }
 
 // The server with its 2,000-song queue, the silent song first, started on first use and
-// kept for the whole run; and a home whose configuration points nalvo at it.
-struct Server {
-  testsupport::TempDir dir;
-  std::unique_ptr<testsupport::RealMpd> mpd;
-  testsupport::NalvoHome home;
-
-  Server() {
-    testsupport::GeneratedSong silence;
-    silence.artist = "Test Tones";
-    silence.album = kSilenceAlbum;
-    silence.fileName = "silence.wav";
-    silence.title = "Silence";
-    silence.track = 1;
-    silence.date = "2024";
-    silence.genre = "Ambient";
-    silence.format = "8000:16:1";
-    silence.time = std::to_string(kSilenceSeconds) + ".000000";
-
-    const auto music = dir.Path() / "music";
-    if (auto written = testsupport::WriteSilentWav(music / silence.Uri(), kSilenceSeconds);
-        !written)
-      Die(written.error().message);
-
-    std::vector<testsupport::GeneratedSong> songs = testsupport::GenerateSongs(kQueueLength - 1);
-    songs.insert(songs.begin(), silence);
-    if (auto written = testsupport::WriteDatabase(dir.Path() / "db", songs); !written)
-      Die(written.error().message);
-    auto started =
-        testsupport::RealMpd::Start({.musicDirectory = music, .database = dir.Path() / "db"});
-    if (!started) Die(started.error().message);
-    mpd = std::move(*started);
-
-    // One command list: one round trip for the whole queue.
-    std::vector<mpd::Command> adds;
-    adds.reserve(songs.size());
-    for (const auto& song : songs) adds.push_back({"add", {song.Uri()}});
-    auto conn = mpd::Connection::Open(
-        mpd::ComposeAddress(mpd->NetworkType(), mpd->NetworkAddress(), mpd->PortText()));
-    if (!conn) Die(conn.error().message);
-    if (auto added = (*conn)->RunList(adds); !added)
-      Die("filling the queue: " + added.error().message);
-
-    testsupport::ConnectHomeTo(home, *mpd);
-  }
-
-  void Send(const std::string& line) const {
-    if (auto reply = mpd->Command(line); !reply) Die(line + ": " + reply.error().message);
-  }
-  bool Playing() const {
-    auto status = mpd->Command("status");
-    return status && status->find("state: play\n") != std::string::npos;
-  }
-};
-
-Server& TheServer() {
-  static Server server;
+// kept for the whole run.
+bench::QueueServer& TheServer() {
+  static bench::QueueServer server({.length = 2'000, .playable = 1});
   return server;
 }
 
 // Starts nalvo, waits for its first frame to settle, then measures it for kMeasured.
-void MeasureSteadyState(benchmark::State& state, const Server& server) {
-  auto nalvo = testsupport::StartNalvo(server.home, {.cols = kColumns, .rows = kRows});
+void MeasureSteadyState(benchmark::State& state, const bench::QueueServer& server) {
+  auto nalvo = testsupport::StartNalvo(server.Home(), {.cols = kColumns, .rows = kRows});
   // The queue's rows and the status bar are drawn in the same frame.
   if (!nalvo->WaitUntil([&] {
         const std::string text = nalvo->Text();
-        return text.find(kSilenceAlbum) != std::string::npos &&
+        return text.find(bench::kSilenceAlbum) != std::string::npos &&
                text.find("Shuffle:") != std::string::npos;
       }))
     Die("no first frame; the screen shows:\n" + nalvo->Text());
@@ -152,14 +84,14 @@ void MeasureSteadyState(benchmark::State& state, const Server& server) {
   for (auto _ : state) {
     const std::size_t bytesBefore = nalvo->Output().size();
     const auto nalvoBefore = ProcessCpu(nalvo->Pid());
-    const auto mpdBefore = ProcessCpu(server.mpd->Pid());
+    const auto mpdBefore = ProcessCpu(server.Mpd().Pid());
     const auto start = Clock::now();
     const auto end = start + kMeasured;
     // Keeps reading the terminal, so that nalvo never waits to write.
     nalvo->WaitUntil([&] { return Clock::now() >= end; }, kMeasured + 5s);
     const std::chrono::duration<double> wall = Clock::now() - start;
     const double nalvoCpu = (ProcessCpu(nalvo->Pid()) - nalvoBefore).count();
-    const double mpdCpu = (ProcessCpu(server.mpd->Pid()) - mpdBefore).count();
+    const double mpdCpu = (ProcessCpu(server.Mpd().Pid()) - mpdBefore).count();
     const auto bytes = static_cast<double>(nalvo->Output().size() - bytesBefore);
 
     state.SetIterationTime(wall.count());
@@ -175,15 +107,15 @@ void MeasureSteadyState(benchmark::State& state, const Server& server) {
 }
 
 void BM_SteadyState_Stopped(benchmark::State& state) {
-  const Server& server = TheServer();
+  const bench::QueueServer& server = TheServer();
   server.Send("stop");
   MeasureSteadyState(state, server);
 }
 
 void BM_SteadyState_Playing(benchmark::State& state) {
-  const Server& server = TheServer();
+  const bench::QueueServer& server = TheServer();
   server.Send("play 0");
-  if (!server.Playing()) Die("the silent song does not play:\n" + server.mpd->Log());
+  if (!server.Playing()) Die("the silent song does not play:\n" + server.Mpd().Log());
   MeasureSteadyState(state, server);
   if (!server.Playing()) std::fprintf(stderr, "steady_state_bench: the song stopped playing\n");
   server.Send("stop");

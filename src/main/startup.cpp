@@ -8,7 +8,10 @@
 #include "client/client.h"
 #include "client/files.h"
 #include "config/config.h"
+#include "config/key_map.h"
 #include "globals/globals.h"
+#include "main/commands.h"
+#include "main/key_handler.h"
 #include "main/player_modes.h"
 #include "main/screen_loop.h"
 #include "mpd/connection.h"
@@ -47,6 +50,7 @@ struct ConnectionCloser {
 // service that has shut down.
 struct ServiceUnhooker {
   ~ServiceUnhooker() {
+    FuncMap = CommandTable();
     globals::Notify = nullptr;
     client::SetNotificationServer(nullptr);
     render::SetNotificationServer(nullptr);
@@ -130,6 +134,10 @@ int Run() {
 
   views::SetCurrentView(views::PLAYLIST_VIEW);
   InstallDrawHook(screen);
+
+  FuncMap = MakeFuncMap(conn, *notifications, screen, {Volume, Random, Repeat});
+  config::GenerateKeyMap(FuncMap.Names());
+  screen.ExpandedView->SetInputCapture(MakeKeyHandler(FuncMap, conn, *notifications));
 
   return RunScreen(screen);
 }

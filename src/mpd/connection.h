@@ -39,7 +39,9 @@ struct Address {
 Address ComposeAddress(std::string_view networkType, std::string_view networkAddress,
                        std::string_view port);
 
-// One command and its arguments; the arguments are quoted on the wire.
+// One command and its arguments. The arguments are quoted on the wire ("\"" and "\\" escaped
+// inside), except that a command whose arguments are all decimal integers goes bare
+// ("setvol 40").
 struct Command {
   std::string name;
   std::vector<std::string> args;

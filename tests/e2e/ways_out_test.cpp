@@ -1,6 +1,6 @@
-// How the running screen ends: Ctrl-C, and the server going away under it. Either way the
-// user gets the terminal back as it was. (Without a terminal the screen never starts; the
-// start-up tests cover that.)
+// How the running screen ends: Ctrl-C or "q", and the server going away under it. Either way
+// the user gets the terminal back as it was. (Without a terminal the screen never starts;
+// the start-up tests cover that.)
 
 #include <gtest/gtest.h>
 #include <termios.h>
@@ -25,22 +25,25 @@ void ExpectRestored(const PtyTerminal& nalvo) {
   EXPECT_TRUE(modes.c_lflag & ECHO);
 }
 
-// Ctrl-C ends the program normally and says goodbye to the server. A scripted server, because
-// only it can tell what it received.
-TEST(WaysOut, CtrlCRestoresTheTerminalAndClosesTheConnection) {
-  testsupport::FakeMpd mpd;
-  testsupport::NalvoHome home;
-  auto nalvo = StartOnIdleServer(mpd, home, "volume: 50\nrepeat: 0\nrandom: 0\nstate: stop\n");
-  ASSERT_TRUE(nalvo->WaitForText("Volume: 50")) << nalvo->Text();
-  EXPECT_TRUE(nalvo->Screen().AltScreen());
+// Ctrl-C, and "q" in the play queue, end the program normally and say goodbye to the
+// server. A scripted server, because only it can tell what it received.
+TEST(WaysOut, CtrlCAndQuitRestoreTheTerminalAndCloseTheConnection) {
+  for (const std::string& key : {testsupport::keys::Ctrl('c'), std::string("q")}) {
+    SCOPED_TRACE(testing::Message() << "key " << static_cast<int>(key[0]));
+    testsupport::FakeMpd mpd;
+    testsupport::NalvoHome home;
+    auto nalvo = StartOnIdleServer(mpd, home, "volume: 50\nrepeat: 0\nrandom: 0\nstate: stop\n");
+    ASSERT_TRUE(nalvo->WaitForText("Volume: 50")) << nalvo->Text();
+    EXPECT_TRUE(nalvo->Screen().AltScreen());
 
-  nalvo->Type(testsupport::keys::Ctrl('c'));
-  ASSERT_TRUE(nalvo->WaitExit()) << nalvo->Text();
-  EXPECT_EQ(nalvo->ExitCode(), 0) << nalvo->Text();
-  ExpectRestored(*nalvo);
-  // The fake reads the last line on its own thread, maybe after the program ended.
-  ASSERT_TRUE(mpd.WaitForReceived("close"));
-  EXPECT_EQ(mpd.Received().back(), "close");
+    nalvo->Type(key);
+    ASSERT_TRUE(nalvo->WaitExit()) << nalvo->Text();
+    EXPECT_EQ(nalvo->ExitCode(), 0) << nalvo->Text();
+    ExpectRestored(*nalvo);
+    // The fake reads the last line on its own thread, maybe after the program ended.
+    ASSERT_TRUE(mpd.WaitForReceived("close"));
+    EXPECT_EQ(mpd.Received().back(), "close");
+  }
 }
 
 // The server stops while the screen runs: the next draw finds it gone, the terminal comes

@@ -16,10 +16,12 @@ void ConnectHomeTo(const NalvoHome& home, const RealMpd& mpd,
   home.WriteMpdConf("music_directory \"" + mpd.MusicDirectory().string() + "\"\n");
 }
 
-void ConnectHomeTo(const NalvoHome& home, const FakeMpd& mpd) {
-  home.WriteConfig("toml",
-                   "NETWORK_TYPE = \"tcp\"\nNETWORK_ADDRESS = \"127.0.0.1\"\nMPD_PORT = \"" +
-                       std::to_string(mpd.Port()) + "\"\n");
+void ConnectHomeTo(const NalvoHome& home, const FakeMpd& mpd,
+                   const std::vector<std::string>& extraConfig) {
+  std::string config = "NETWORK_TYPE = \"tcp\"\nNETWORK_ADDRESS = \"127.0.0.1\"\nMPD_PORT = \"" +
+                       std::to_string(mpd.Port()) + "\"\n";
+  for (const std::string& line : extraConfig) config += line + "\n";
+  home.WriteConfig("toml", config);
   home.WriteMpdConf("music_directory \"/srv/music\"\n");
 }
 

@@ -21,9 +21,11 @@ namespace testsupport {
 void ConnectHomeTo(const NalvoHome& home, const RealMpd& mpd,
                    const std::vector<std::string>& extraConfig = {});
 
-// Writes `home`'s nalvo configuration to reach the scripted server `mpd` over TCP, and an
-// mpd.conf naming a music directory that need not exist (a fake server has no files).
-void ConnectHomeTo(const NalvoHome& home, const FakeMpd& mpd);
+// Writes `home`'s nalvo configuration to reach the scripted server `mpd` over TCP, followed
+// by `extraConfig` lines, and an mpd.conf naming a music directory that need not exist (a
+// fake server has no files).
+void ConnectHomeTo(const NalvoHome& home, const FakeMpd& mpd,
+                   const std::vector<std::string>& extraConfig = {});
 
 // Starts the nalvo binary in a pseudo-terminal with HOME set to `home` (and no
 // XDG_CACHE_HOME unless `options.env` says otherwise), working in `home`.

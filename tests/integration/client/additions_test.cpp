@@ -218,7 +218,7 @@ TEST_F(FakeMpdAdditions, TrackIsPlayedByTheIdTheServerGave) {
   fake_.OnCommand("addid", "Id: 42\n");
   fake_.OnCommand("playid", FakeMpd::Ack(2, "Bad song id"));
   client::AddTitle(tree_, "S", "Single", "Solo", true);
-  EXPECT_THAT(fake_.Received(), ElementsAre("addid \"s.mp3\"", "playid \"42\""));
+  EXPECT_THAT(fake_.Received(), ElementsAre("addid \"s.mp3\"", "playid 42"));
   // A refused play is not worth a message: the track is queued.
   EXPECT_THAT(sink_.sent, ElementsAre("Track Added : Solo"));
 

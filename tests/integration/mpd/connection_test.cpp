@@ -187,6 +187,12 @@ TEST(ConnectionRun, QuotesArgumentsAndRefusesLineBreaks) {
   FakeMpd fake;
   auto conn = MustOpen(fake);
   ASSERT_TRUE(conn->Run("find", {"Artist", "say \"hi\" \\ now", ""}).has_value());
+  // Numbers alone go bare; one other argument and all are quoted.
+  ASSERT_TRUE(conn->Run("setvol", {"40"}).has_value());
+  ASSERT_TRUE(conn->Run("seekid", {"7", "-3"}).has_value());
+  ASSERT_TRUE(conn->Run("addid", {"12", "3"}).has_value());
+  ASSERT_TRUE(conn->Run("addid", {"a b", "3"}).has_value());
+  ASSERT_TRUE(conn->Run("play", {"1 2"}).has_value());
   // A line break would let the rest of the argument run as a command of its own.
   for (const char* arg : {"x\nclear", "x\rclear"}) {
     auto refused = conn->Run("add", {arg});
@@ -196,7 +202,9 @@ TEST(ConnectionRun, QuotesArgumentsAndRefusesLineBreaks) {
   EXPECT_FALSE(conn->Run(mpd::Command{"add", {std::string("a\0b", 3)}}).has_value());
   EXPECT_FALSE(conn->Run("play; clear").has_value());
   EXPECT_TRUE(conn->Run("ping").has_value());
-  EXPECT_THAT(fake.Received(), ElementsAre(R"(find "Artist" "say \"hi\" \\ now" "")", "ping"));
+  EXPECT_THAT(fake.Received(),
+              ElementsAre(R"(find "Artist" "say \"hi\" \\ now" "")", "setvol 40", "seekid 7 -3",
+                          "addid 12 3", R"(addid "a b" "3")", R"(play "1 2")", "ping"));
 }
 
 TEST(ConnectionRun, AckFailsTheCommandButKeepsTheConnection) {

@@ -1,0 +1,70 @@
+#include "queue_server.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "mpd/connection.h"
+#include "support/library_database.h"
+#include "support/nalvo_session.h"
+#include "support/silent_wav.h"
+
+namespace bench {
+
+void Die(const std::string& what) {
+  std::fprintf(stderr, "bench: %s\n", what.c_str());
+  std::exit(1);
+}
+
+QueueServer::QueueServer(QueueOptions options) {
+  const auto music = dir_.Path() / "music";
+  std::vector<testsupport::GeneratedSong> songs;
+  for (int i = 1; i <= options.playable; ++i) {
+    testsupport::GeneratedSong silence;
+    silence.artist = "Test Tones";
+    silence.album = kSilenceAlbum;
+    silence.fileName = "silence " + std::to_string(i) + ".wav";
+    silence.title = "Silence " + std::to_string(i);
+    silence.track = static_cast<std::size_t>(i);
+    silence.date = "2024";
+    silence.genre = "Ambient";
+    silence.format = "8000:16:1";
+    silence.time = std::to_string(kSilenceSeconds) + ".000000";
+    if (auto written = testsupport::WriteSilentWav(music / silence.Uri(), kSilenceSeconds);
+        !written)
+      Die(written.error().message);
+    songs.push_back(std::move(silence));
+  }
+  std::vector<testsupport::GeneratedSong> generated =
+      testsupport::GenerateSongs(options.length - songs.size());
+  songs.insert(songs.end(), generated.begin(), generated.end());
+  if (auto written = testsupport::WriteDatabase(dir_.Path() / "db", songs); !written)
+    Die(written.error().message);
+  auto started = testsupport::RealMpd::Start({.musicDirectory = music,
+                                              .database = dir_.Path() / "db",
+                                              .extraConfig = std::move(options.mpdConfig)});
+  if (!started) Die(started.error().message);
+  mpd_ = std::move(*started);
+
+  // One command list: one round trip for the whole queue.
+  std::vector<mpd::Command> adds;
+  adds.reserve(songs.size());
+  for (const auto& song : songs) adds.push_back({"add", {song.Uri()}});
+  auto conn = mpd::Connection::Open(
+      mpd::ComposeAddress(mpd_->NetworkType(), mpd_->NetworkAddress(), mpd_->PortText()));
+  if (!conn) Die(conn.error().message);
+  if (auto added = (*conn)->RunList(adds); !added)
+    Die("filling the queue: " + added.error().message);
+
+  testsupport::ConnectHomeTo(home_, *mpd_);
+}
+
+void QueueServer::Send(const std::string& line) const {
+  if (auto reply = mpd_->Command(line); !reply) Die(line + ": " + reply.error().message);
+}
+
+bool QueueServer::Playing() const {
+  auto status = mpd_->Command("status");
+  return status && status->find("state: play\n") != std::string::npos;
+}
+
+}  // namespace bench

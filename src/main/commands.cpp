@@ -1,0 +1,121 @@
+#include "main/commands.h"
+
+#include <algorithm>
+#include <string>
+
+#include "client/playback.h"
+#include "views/file_view.h"
+#include "views/playlist_view.h"
+#include "views/search_view.h"
+#include "views/view.h"
+
+namespace app {
+
+CommandTable FuncMap;
+
+void CommandTable::Add(std::string name, Procedure procedure) {
+  entries_.emplace_back(std::move(name), std::move(procedure));
+}
+
+bool CommandTable::Run(std::string_view name) const {
+  // A straight scan: 21 short names, looked up once per key press.
+  for (const auto& [entryName, procedure] : entries_) {
+    if (entryName == name) {
+      procedure();
+      return true;
+    }
+  }
+  return false;
+}
+
+std::vector<std::string> CommandTable::Names() const {
+  std::vector<std::string> names;
+  names.reserve(entries_.size());
+  for (const auto& entry : entries_) names.push_back(entry.first);
+  return names;
+}
+
+namespace {
+
+// A command that only asks the server for one thing: `failed` on a refusal, `succeeded`
+// (when not empty) otherwise.
+CommandTable::Procedure Simple(mpd::Connection& conn, client::NotificationSink& notify,
+                               mpd::Command command, std::string failed,
+                               std::string succeeded = {}) {
+  return [&conn, &notify, command = std::move(command), failed = std::move(failed),
+          succeeded = std::move(succeeded)] {
+    if (!conn.Run(command))
+      notify.Send(failed);
+    else if (!succeeded.empty())
+      notify.Send(succeeded);
+  };
+}
+
+// Moves the volume by `step` within 0..100 and asks the server for it. The new value is kept
+// even when the server refuses, so the next press goes on from there.
+CommandTable::Procedure ChangeVolume(mpd::Connection& conn, client::NotificationSink& notify,
+                                     int& volume, int step, std::string failed) {
+  return [&conn, &notify, &volume, step, failed = std::move(failed)] {
+    volume = std::clamp(volume + step, 0, 100);
+    if (!conn.Run("setvol", {std::to_string(volume)})) notify.Send(failed);
+  };
+}
+
+// Asks the server for the opposite of `mode`, and flips it only once the server agreed. A
+// refusal shows nothing: the status bar already shows the server's own value.
+CommandTable::Procedure ToggleMode(mpd::Connection& conn, bool& mode, std::string name) {
+  return [&conn, &mode, name = std::move(name)] {
+    if (conn.Run(name, {mode ? "0" : "1"})) mode = !mode;
+  };
+}
+
+// The current view's operation, as it is when the key is pressed.
+CommandTable::Procedure OnView(void (views::View::*operation)()) {
+  return [operation] {
+    if (views::CurrentView != nullptr) (views::CurrentView->*operation)();
+  };
+}
+
+}  // namespace
+
+CommandTable MakeFuncMap(mpd::Connection& connection, client::NotificationSink& notify,
+                         ui::Application& screen, PlayerModes modes) {
+  mpd::Connection& conn = connection;
+  CommandTable table;
+  table.Add("showChildrenContent", OnView(&views::View::ShowChildrenContent));
+  table.Add("togglePlayBack", client::TogglePlayBack);
+  table.Add("showParentContent", OnView(&views::View::ShowParentContent));
+  table.Add("nextSong", Simple(conn, notify, {"next", {}}, "Could not Select the Next Song"));
+  table.Add("clearPlaylist", Simple(conn, notify, {"clear", {}}, "Could not Clear the Playlist",
+                                    "Playlist Cleared"));
+  table.Add("previousSong",
+            Simple(conn, notify, {"previous", {}}, "Could Not Select the Previous Song"));
+  table.Add("addToPlaylist", OnView(&views::View::AddToPlaylist));
+  table.Add("toggleRandom", ToggleMode(conn, modes.random, "random"));
+  table.Add("toggleRepeat", ToggleMode(conn, modes.repeat, "repeat"));
+  table.Add("decreaseVolume",
+            ChangeVolume(conn, notify, modes.volume, -10, "Could Not Decrease the Volume"));
+  table.Add("increaseVolume",
+            ChangeVolume(conn, notify, modes.volume, +10, "Could Not Increase the Volume"));
+  table.Add("navigateToFiles", views::NavigateToFiles);
+  table.Add("navigateToPlaylist", [&screen] {
+    views::SetCurrentView(views::PLAYLIST_VIEW);
+    screen.Navbar->Select(0, 0);
+    views::PLAYLIST_VIEW.Update(*screen.ExpandedView);
+  });
+  // Only the navigation bar moves: the table keeps showing the view it showed.
+  table.Add("navigateToMostPlayed", [&screen] { screen.Navbar->Select(2, 0); });
+  table.Add("navigateToSearch", views::NavigateToSearch);
+  table.Add("quit", OnView(&views::View::Quit));
+  table.Add("stop",
+            Simple(conn, notify, {"stop", {}}, "Could not Stop the Playback", "Playback Stopped"));
+  // The whole library; the job number in the answer is of no use here.
+  table.Add("updateDB", Simple(conn, notify, {"update", {""}}, "Could Not Update the Database",
+                               "Database Updated"));
+  table.Add("deleteSongFromPlaylist", OnView(&views::View::DeleteSongFromPlaylist));
+  table.Add("FocusSearch", [&screen] { screen.App->SetFocus(screen.SearchBar); });
+  table.Add("FocusBuffSearch", OnView(&views::View::FocusBuffSearchView));
+  return table;
+}
+
+}  // namespace app

@@ -1,0 +1,46 @@
+#include "main/key_handler.h"
+
+#include "config/key_map.h"
+#include "views/view.h"
+
+namespace app {
+namespace {
+
+// Whether "j" or "k" in the play queue is to be swallowed: only on an empty queue, so that
+// the selection never moves on an empty table. The queue is asked for at the moment of the
+// key, since another client may have changed it since the last draw; when it cannot be had,
+// the key goes on to the table.
+bool SwallowOnEmptyQueue(mpd::Connection& conn, client::NotificationSink& notify) {
+  auto queue = conn.Run("playlistinfo");
+  if (!queue) {
+    notify.Send("Error Getting PlaylistInfo");
+    return false;
+  }
+  if (!queue->empty()) return false;
+  notify.Send("Empty Playlist");
+  return true;
+}
+
+}  // namespace
+
+std::int32_t CharacterCode(const term::KeyEvent& event) {
+  return static_cast<std::int32_t>(event.ch);
+}
+
+widgets::InputCapture MakeKeyHandler(const CommandTable& commands, mpd::Connection& conn,
+                                     client::NotificationSink& notify) {
+  return [&commands, &conn, &notify](const term::KeyEvent& event) -> std::optional<term::KeyEvent> {
+    const std::int32_t code = CharacterCode(event);
+    if (auto bound = config::KEY_MAP.find(code); bound != config::KEY_MAP.end()) {
+      commands.Run(bound->second);
+      return std::nullopt;
+    }
+    if ((code == 'j' || code == 'k') && views::CurrentView != nullptr &&
+        views::CurrentView->GetViewName() == "PlaylistView") {
+      if (SwallowOnEmptyQueue(conn, notify)) return std::nullopt;
+    }
+    return event;
+  };
+}
+
+}  // namespace app

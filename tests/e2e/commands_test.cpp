@@ -1,0 +1,346 @@
+// The keys of the main table and the commands behind them: what the server receives for each
+// key, what the user is told when it works and when the server refuses, the volume's range,
+// the bindings a configuration file adds, and the keys at work on a real server.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "e2e/e2e_support.h"
+#include "support/fake_mpd.h"
+#include "support/nalvo_session.h"
+
+namespace e2e {
+namespace {
+
+using namespace std::chrono_literals;
+using testsupport::FakeMpd;
+using testsupport::PtyTerminal;
+
+constexpr int kCols = 80;
+
+// An idle server: one song in the library and in the queue, nothing playing.
+constexpr std::string_view kSong = "file: a.flac\nTitle: A\nArtist: B\nAlbum: C\n";
+constexpr std::string_view kStopped = "volume: 50\nrepeat: 0\nrandom: 0\nstate: stop\n";
+
+std::unique_ptr<PtyTerminal> StartOn(FakeMpd& mpd, const testsupport::NalvoHome& home,
+                                     const std::string& status,
+                                     const std::vector<std::string>& config = {}) {
+  mpd.OnCommand("listallinfo", std::string(kSong));
+  mpd.OnCommand("playlistinfo", std::string(kSong));
+  mpd.OnCommand("status", status);
+  mpd.OnCommand("currentsong", "");
+  testsupport::ConnectHomeTo(home, mpd, config);
+  auto nalvo = testsupport::StartNalvo(home, {.cols = kCols, .rows = 24});
+  if (!nalvo->WaitForText("Volume")) ADD_FAILURE() << "no screen:\n" << nalvo->Text();
+  nalvo->WaitQuiet();
+  return nalvo;
+}
+
+// `lines` without the requests every draw makes: the current song and the status for the
+// status bar, then the queue when the play queue is shown (the focused part of the screen
+// is drawn last).
+std::vector<std::string> WithoutDraws(const std::vector<std::string>& lines) {
+  std::vector<std::string> rest;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const auto at = [&](std::size_t k, std::string_view line) {
+      return k < lines.size() && lines[k] == line;
+    };
+    if (at(i, "currentsong") && at(i + 1, "status")) {
+      i += at(i + 2, "playlistinfo") ? 2 : 1;
+    } else {
+      rest.push_back(lines[i]);
+    }
+  }
+  return rest;
+}
+
+// Types `keys` and returns the lines the server received for them, draws left out. Keys are
+// handled one after another, and every request goes out from the loop that handles them, so
+// a "previous" ("N"; "n" and "next" when the keys are "N" themselves) before and after the
+// keys brackets exactly their requests and whole draws.
+std::vector<std::string> SentFor(PtyTerminal& nalvo, const FakeMpd& mpd, std::string_view keys) {
+  const bool previous = keys != "N";
+  const std::string marker = previous ? "previous" : "next";
+  const std::string markerKey = previous ? "N" : "n";
+  const std::size_t from = mpd.Received().size();
+  nalvo.Type(markerKey);
+  nalvo.Type(keys);
+  nalvo.Type(markerKey);
+  std::vector<std::string> lines;
+  const bool marked = nalvo.WaitUntil([&] {
+    const std::vector<std::string> all = mpd.Received();
+    lines.assign(all.begin() + static_cast<std::ptrdiff_t>(std::min(from, all.size())), all.end());
+    return std::count(lines.begin(), lines.end(), marker) == 2;
+  });
+  EXPECT_TRUE(marked) << "the keys were never handled:\n" << nalvo.Text();
+  if (!marked) return lines;
+  const auto first = std::find(lines.begin(), lines.end(), marker);
+  const auto second = std::find(first + 1, lines.end(), marker);
+  return WithoutDraws({first + 1, second});
+}
+
+// A notification box is a black patch in rows 1 to 3 at the right.
+bool AnyBox(const PtyTerminal& nalvo) {
+  for (int y = 1; y <= 3; ++y)
+    for (int x = 20; x < kCols; ++x)
+      if (nalvo.Cell(x, y).background == Palette(0)) return true;
+  return false;
+}
+
+// The newest box lies on top: its whole text shows where a box of its length puts it.
+bool BoxSays(const PtyTerminal& nalvo, const std::string& text) {
+  const int n = static_cast<int>(text.size());  // ASCII
+  return Cells(nalvo, kCols - n - 5, 2, n) == text;
+}
+
+struct Case {
+  std::string keys;
+  // Scripted answers for this case, on top of the idle server's.
+  std::vector<std::pair<std::string, FakeMpd::Response>> scripts;
+  std::vector<std::string> sent;  // the keys' own requests, in order
+  std::string notice;             // the box that shows; empty: none
+};
+
+FakeMpd::Response Refused() {
+  return FakeMpd::Ack(5, "refused");
+}
+
+// Every command bound to a key in the play queue, with the server agreeing and refusing. The
+// cases that show nothing come first, so that no earlier box is still up when one of them
+// checks that none shows; the boxes that follow all differ, so that each can be told apart
+// from the one before it.
+TEST(Commands, EachKeySendsItsCommandAndSaysWhatCameOfIt) {
+  FakeMpd mpd;
+  testsupport::NalvoHome home;
+  auto nalvo = StartOn(mpd, home, std::string(kStopped));
+
+  const std::string playing = "volume: 50\nrepeat: 0\nrandom: 0\nstate: play\n";
+  const std::string paused = "volume: 50\nrepeat: 0\nrandom: 0\nstate: pause\n";
+  // Another client switched both modes on behind the program's back: it still goes from
+  // what it read at start-up.
+  const std::string modesOn = "volume: 50\nrepeat: 1\nrandom: 1\nstate: stop\n";
+  const Case cases[] = {
+      {"p", {{"status", FakeMpd::Ok(playing)}}, {"status", "pause 1"}, ""},
+      {"p", {{"status", FakeMpd::Ok(paused)}}, {"status", "play"}, ""},
+      {"p", {}, {"status"}, ""},
+      {"n", {}, {"next"}, ""},
+      {"N", {}, {"previous"}, ""},
+      {"zz", {{"status", FakeMpd::Ok(modesOn)}}, {"random 1", "random 0"}, ""},
+      {"rr", {{"status", FakeMpd::Ok(modesOn)}}, {"repeat 1", "repeat 0"}, ""},
+      // Refused: the mode is not flipped, so the next press asks for the same again.
+      {"zz", {{"random", Refused()}}, {"random 1", "random 1"}, ""},
+      {"rr", {{"repeat", Refused()}}, {"repeat 1", "repeat 1"}, ""},
+      {"-", {}, {"setvol 40"}, ""},
+      {"==", {}, {"setvol 50", "setvol 60"}, ""},
+      {"l", {}, {"play 0"}, ""},
+      {"d", {}, {"delete 0"}, ""},
+      // Nothing to add or filter in the play queue; "3" moves only the navigation bar.
+      {"a/3", {}, {}, ""},
+      // On a queue with songs, "j" and "k" only look before the table moves.
+      {"jk", {}, {"playlistinfo", "playlistinfo"}, ""},
+      {"p", {{"status", Refused()}}, {"status"}, "Could not Toggle Play Back"},
+      {"n", {{"next", Refused()}}, {"next"}, "Could not Select the Next Song"},
+      {"c", {}, {"clear"}, "Playlist Cleared"},
+      {"c", {{"clear", Refused()}}, {"clear"}, "Could not Clear the Playlist"},
+      {"N", {{"previous", Refused()}}, {"previous"}, "Could Not Select the Previous Song"},
+      // The refused volume is kept: the next press goes on from it.
+      {"-", {{"setvol", Refused()}}, {"setvol 50"}, "Could Not Decrease the Volume"},
+      {"=", {{"setvol", Refused()}}, {"setvol 60"}, "Could Not Increase the Volume"},
+      {"s", {}, {"stop"}, "Playback Stopped"},
+      {"s", {{"stop", Refused()}}, {"stop"}, "Could not Stop the Playback"},
+      {"u", {}, {"update \"\""}, "Database Updated"},
+      {"u", {{"update", Refused()}}, {"update \"\""}, "Could Not Update the Database"},
+      {"d", {{"delete", Refused()}}, {"delete 0"}, "Could not Remove the Song from Playlist"},
+      {"l", {{"play", Refused()}}, {"play 0"}, "Could Not Play the Song"},
+      {"h", {}, {}, "Not Allowed in this View"},
+      {"j", {{"playlistinfo", FakeMpd::Ok("")}}, {"playlistinfo"}, "Empty Playlist"},
+      {"k", {{"playlistinfo", Refused()}}, {"playlistinfo"}, "Error Getting PlaylistInfo"},
+  };
+  // What every case starts from: the idle server agreeing to everything.
+  const std::vector<std::pair<std::string, FakeMpd::Response>> idle = {
+      {"status", FakeMpd::Ok(std::string(kStopped))},
+      {"playlistinfo", FakeMpd::Ok(std::string(kSong))},
+      {"next", FakeMpd::Ok()},
+      {"previous", FakeMpd::Ok()},
+      {"clear", FakeMpd::Ok()},
+      {"random", FakeMpd::Ok()},
+      {"repeat", FakeMpd::Ok()},
+      {"setvol", FakeMpd::Ok()},
+      {"stop", FakeMpd::Ok()},
+      {"update", FakeMpd::Ok("updating_db: 1\n")},
+      {"play", FakeMpd::Ok()},
+      {"delete", FakeMpd::Ok()},
+  };
+
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "keys \"" << c.keys << "\", notice \"" << c.notice << "\"");
+    for (const auto& [prefix, response] : idle) mpd.OnCommand(prefix, response);
+    for (const auto& [prefix, response] : c.scripts) mpd.OnCommand(prefix, response);
+    if (c.notice.empty()) {
+      ASSERT_FALSE(AnyBox(*nalvo)) << "a box left from before";
+    }
+
+    EXPECT_EQ(SentFor(*nalvo, mpd, c.keys), c.sent);
+    if (c.notice.empty()) {
+      nalvo->WaitQuiet(100ms);
+      EXPECT_FALSE(AnyBox(*nalvo)) << nalvo->Text();
+    } else {
+      EXPECT_TRUE(nalvo->WaitUntil([&] { return BoxSays(*nalvo, c.notice); }, 3s)) << nalvo->Text();
+    }
+  }
+  ExpectQuitsOnCtrlC(*nalvo);
+}
+
+// The volume moves in steps of ten within 0 to 100, from what start-up read; a server
+// without a mixer (-1, or no volume at all) starts from -1.
+TEST(Commands, VolumeStaysWithinItsRange) {
+  struct VolumeCase {
+    std::string volumeLine;
+    std::string keys;
+    std::vector<std::string> sent;
+  };
+  const VolumeCase cases[] = {
+      {"volume: 95\n", "==", {"setvol 100", "setvol 100"}},
+      {"volume: 5\n", "-", {"setvol 0"}},
+      {"volume: -1\n", "=", {"setvol 9"}},
+      {"volume: -1\n", "-", {"setvol 0"}},
+      {"", "=", {"setvol 9"}},
+  };
+  for (const VolumeCase& c : cases) {
+    SCOPED_TRACE(testing::Message() << "\"" << c.volumeLine << "\" then \"" << c.keys << "\"");
+    FakeMpd mpd;
+    testsupport::NalvoHome home;
+    auto nalvo = StartOn(mpd, home, c.volumeLine + "repeat: 0\nrandom: 0\nstate: stop\n");
+    EXPECT_EQ(SentFor(*nalvo, mpd, c.keys), c.sent);
+    ExpectQuitsOnCtrlC(*nalvo);
+  }
+}
+
+// Keys from the configuration file join the built-in ones: several names for one command, a
+// key moved from one command to another, names given as one text, names in any letter case
+// for the command but not for the key, and names that stand for no key.
+TEST(Commands, TheConfigurationFileAddsAndMovesKeys) {
+  FakeMpd mpd;
+  testsupport::NalvoHome home;
+  auto nalvo = StartOn(mpd, home, "volume: 50\nrepeat: 0\nrandom: 0\nstate: play\n",
+                       {"togglePlayBack = [\"SPACE\", \"P\"]", "quit = \"x\"", "stop = [\"q\"]",
+                        "increaseVolume = \"+\"", "FocusSearch = \"enter\"", "nextSong = \"j k\"",
+                        "TOGGLERANDOM = [\"TAB\"]", "toggleRepeat = \"R\""});
+  const struct {
+    std::string keys;
+    std::vector<std::string> sent;
+  } cases[] = {
+      {" ", {"status", "pause 1"}},
+      {"P", {"status", "pause 1"}},
+      {"p", {"status", "pause 1"}},
+      {"q", {"stop"}},
+      {"+", {}},
+      {"=", {"setvol 60"}},
+      {"j", {"next"}},
+      {"k", {"next"}},
+      {"\t", {"random 1"}},
+      {"R", {"repeat 1"}},
+      // Lower-case "enter" names no key: Enter goes on to the table, which sends nothing.
+      {"\r", {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "key \"" << c.keys << "\"");
+    EXPECT_EQ(SentFor(*nalvo, mpd, c.keys), c.sent);
+  }
+  // Enter did not move the focus to the search bar: the main table still has it.
+  EXPECT_EQ(FrameOf(*nalvo, 17, 3, kCols - 17, 16), Frame::kDouble) << nalvo->Text();
+
+  nalvo->Type("x");
+  ASSERT_TRUE(nalvo->WaitExit()) << nalvo->Text();
+  EXPECT_EQ(nalvo->ExitCode(), 0);
+  EXPECT_TRUE(mpd.WaitForReceived("close"));
+}
+
+// The keys at work against a real server, as the user sees them: the status bar follows
+// playback and the modes, the queue empties, the navigation bar follows the view keys, and
+// while the search bar has the focus keys are text, not commands.
+TEST(Commands, KeysDriveARealServer) {
+  auto session = StartSession({
+      .mpdConfig = {"audio_output {\n  type \"null\"\n  name \"soft\"\n"
+                    "  mixer_type \"software\"\n}"},
+      .prepare = [](testsupport::RealMpd& mpd) -> core::Result<void> {
+        for (const char* name : {"Long/one.wav", "Long/two.wav"}) {
+          if (auto written = testsupport::WriteSilentWav(mpd.MusicDirectory() / name, 200,
+                                                         {.title = name + 5});
+              !written)
+            return written;
+        }
+        if (auto updated = mpd.Update(); !updated) return updated;
+        return Commands(mpd, {"add \"Long\"", "setvol 50"});
+      },
+  });
+  ASSERT_TRUE(session) << session.error().message;
+  PtyTerminal& nalvo = *(*session)->nalvo;
+  const auto statusShows = [&](const std::string& text) {
+    return nalvo.WaitUntil([&] { return nalvo.Row(19).find(text) != std::string::npos; }, 3s);
+  };
+
+  nalvo.Type("p");  // stopped: nothing to resume
+  nalvo.Type("l");  // plays the selected (first) song
+  EXPECT_TRUE(statusShows("Playing")) << nalvo.Text();
+  EXPECT_TRUE(nalvo.WaitForText("one.wav", 3s)) << nalvo.Text();
+  nalvo.Type("p");
+  EXPECT_TRUE(statusShows("Paused")) << nalvo.Text();
+  nalvo.Type("p");
+  EXPECT_TRUE(statusShows("Playing")) << nalvo.Text();
+  nalvo.Type("n");
+  EXPECT_TRUE(nalvo.WaitUntil([&] { return nalvo.Row(20).find("two.wav") != std::string::npos; }))
+      << nalvo.Text();
+  nalvo.Type("N");
+  EXPECT_TRUE(nalvo.WaitUntil([&] { return nalvo.Row(20).find("one.wav") != std::string::npos; }))
+      << nalvo.Text();
+  nalvo.Type("zr");
+  EXPECT_TRUE(statusShows("Shuffle: On Repeat: On")) << nalvo.Text();
+  nalvo.Type("==-");
+  EXPECT_TRUE(statusShows("Volume: 60")) << nalvo.Text();
+
+  // The view keys move the navigation bar's highlight; "3" moves only the bar.
+  const auto highlighted = [&](int row) {
+    return nalvo.WaitUntil([&] { return nalvo.Cell(1, 4 + row).background == Palette(15); });
+  };
+  for (auto [key, row] : {std::pair{"2", 1}, {"4", 3}, {"3", 2}, {"1", 0}}) {
+    nalvo.Type(key);
+    EXPECT_TRUE(highlighted(row)) << "key " << key << "\n" << nalvo.Text();
+  }
+  EXPECT_TRUE(nalvo.WaitForText("two.wav")) << "the queue is back\n" << nalvo.Text();
+
+  // In the search bar the keys are text: "s" and "c" neither stop nor clear.
+  nalvo.Type("?");
+  ASSERT_TRUE(nalvo.WaitUntil([&] { return Cells(nalvo, 0, 1, 1) == "║"; })) << nalvo.Text();
+  nalvo.Type("sc");
+  EXPECT_TRUE(nalvo.WaitUntil([&] { return Cells(nalvo, 1, 1, 2) == "sc"; })) << nalvo.Text();
+  nalvo.Type(testsupport::keys::kEscape);
+  ASSERT_TRUE(nalvo.WaitUntil([&] { return FrameOf(nalvo, 17, 3, 63, 16) == Frame::kDouble; }))
+      << nalvo.Text();
+  EXPECT_TRUE(statusShows("Playing")) << nalvo.Text();
+
+  nalvo.Type("s");
+  EXPECT_TRUE(statusShows("Stopped")) << nalvo.Text();
+  EXPECT_TRUE(nalvo.WaitForText("Playback Stopped", 3s)) << nalvo.Text();
+  nalvo.Type("d");  // the first song goes
+  EXPECT_TRUE(nalvo.WaitUntil([&] { return RowOf(nalvo, "one.wav") < 0; })) << nalvo.Text();
+  nalvo.Type("c");
+  EXPECT_TRUE(nalvo.WaitForText("Playlist Cleared", 3s)) << nalvo.Text();
+  EXPECT_TRUE(nalvo.WaitUntil([&] { return RowOf(nalvo, "two.wav") < 0; })) << nalvo.Text();
+  nalvo.Type("u");
+  EXPECT_TRUE(nalvo.WaitForText("Database Updated", 3s)) << nalvo.Text();
+
+  nalvo.Type("q");
+  ASSERT_TRUE(nalvo.WaitExit()) << nalvo.Text();
+  EXPECT_EQ(nalvo.ExitCode(), 0);
+  EXPECT_FALSE(nalvo.Screen().AltScreen());
+}
+
+}  // namespace
+}  // namespace e2e
