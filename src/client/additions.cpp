@@ -5,6 +5,7 @@
 #include "client/client.h"
 #include "client/notification.h"
 #include "mpd/connection.h"
+#include "widgets/util.h"
 
 namespace client {
 namespace {
@@ -21,7 +22,7 @@ std::size_t AddSongs(const Album& album) {
     if (Run("add", song.Uri))
       ++queued;
     else
-      Notify("Could Not Add Song : " + song.Uri);
+      Notify("Could Not Add Song : " + widgets::Escape(song.Uri));
   }
   return queued;
 }
@@ -37,7 +38,7 @@ const Album* FindAlbum(const ArtistTree& tree, std::string_view artist, std::str
 
 void AddTitle(const ArtistTree& tree, std::string_view artist, std::string_view album,
               std::string_view title, bool addAndPlay) {
-  const std::string failed = "Could Not Add Track : " + std::string(title);
+  const std::string failed = "Could Not Add Track : " + widgets::Escape(title);
   const Album* songs = FindAlbum(tree, artist, album);
   const Song* song = songs == nullptr ? nullptr : songs->Find(title);
   // Without a song there is no URI, and "add" with an empty URI would queue the whole
@@ -53,12 +54,12 @@ void AddTitle(const ArtistTree& tree, std::string_view artist, std::string_view 
   } else if (!Run("add", song->Uri)) {
     return Notify(failed);
   }
-  Notify("Track Added : " + std::string(title));
+  Notify("Track Added : " + widgets::Escape(title));
 }
 
 void AddAlbum(const ArtistTree& tree, std::string_view album, std::string_view artist) {
   const Album* songs = FindAlbum(tree, artist, album);
-  if (songs != nullptr && AddSongs(*songs) > 0) Notify("Album Added : " + std::string(album));
+  if (songs != nullptr && AddSongs(*songs) > 0) Notify("Album Added : " + widgets::Escape(album));
 }
 
 void AddArtist(const ArtistTree& tree, std::string_view artist) {
@@ -66,7 +67,7 @@ void AddArtist(const ArtistTree& tree, std::string_view artist) {
   if (it == tree.end()) return;
   std::size_t queued = 0;
   for (const auto& [name, album] : it->second) queued += AddSongs(album);
-  if (queued > 0) Notify("Artist Added : " + std::string(artist));
+  if (queued > 0) Notify("Artist Added : " + widgets::Escape(artist));
 }
 
 void AddToPlaylist(const ContentEntry& entry, bool addAndPlay) {

@@ -4,10 +4,11 @@
 // whole artist, through the shared connection (CONN), with a message to the user for each
 // failure and one for the success.
 //
-// Called on the event loop's thread. A success message is sent only when something was
-// queued: "Track Added : " when the track was, "Album Added : " and "Artist Added : " when
-// at least one of their songs was. Songs are queued in the tree's order (disc and track
-// order within an album). Songs queued before a failure stay in the queue.
+// Called on the event loop's thread. Names in the messages show as they are (escaped). A
+// success message is sent only when something was queued: "Track Added : " when the track
+// was, "Album Added : " and "Artist Added : " when at least one of their songs was. Songs are
+// queued in the tree's order (disc and track order within an album). Songs queued before a
+// failure stay in the queue.
 
 #include <string_view>
 

@@ -150,6 +150,48 @@ Matches FindFrom(std::string_view pattern, const S& data) {
   return result;
 }
 
+// The first `limit` entries of FindFrom(pattern, data), in the same order. Only the best
+// `limit` matches so far are kept while scanning, so a short pattern that matches most of a
+// large list costs no more than one that matches little: the autocompletion shows ten names
+// out of a whole library's.
+template <Source S>
+Matches FindTop(std::string_view pattern, const S& data, std::size_t limit) {
+  Matches result;
+  if (pattern.empty() || limit == 0) return result;
+  const Pattern compiled(pattern);
+  // A heap whose top is the kept match that ranks last.
+  std::vector<Match> kept;
+  kept.reserve(limit);
+  std::vector<int> placed;
+  placed.reserve(compiled.Len());
+  const std::size_t count = data.Len();
+  for (std::size_t i = 0; i < count; ++i) {
+    std::int64_t score = 0;
+    if (!compiled.Scan(data.String(i), placed, score)) continue;
+    if (kept.size() < limit) {
+      kept.push_back(Match{{}, i, std::move(placed), score});
+      std::push_heap(kept.begin(), kept.end(), Matches::Before);
+      placed = std::vector<int>();
+      placed.reserve(compiled.Len());
+      continue;
+    }
+    // Later candidates win ties, so only a lower score than this one's keeps it out.
+    if (score < kept.front().Score) continue;
+    std::pop_heap(kept.begin(), kept.end(), Matches::Before);
+    Match& replaced = kept.back();
+    replaced.Index = i;
+    replaced.Score = score;
+    std::swap(replaced.MatchedIndexes, placed);
+    std::push_heap(kept.begin(), kept.end(), Matches::Before);
+  }
+  std::sort_heap(kept.begin(), kept.end(), Matches::Before);
+  for (Match& match : kept) {
+    match.Str = std::string(data.String(match.Index));
+    result.push_back(std::move(match));
+  }
+  return result;
+}
+
 // FindFrom over a plain list of texts.
 Matches Find(std::string_view pattern, std::span<const std::string> texts);
 

@@ -6,6 +6,8 @@ std::unique_ptr<mpd::Connection> Conn;
 std::unique_ptr<client::FileNode> DirTreeRoot;
 client::FileNode* DirTree = nullptr;
 std::vector<std::string> ArtistTreeContent;
+client::ContentSlice SearchContentSlice;
+fuzzymatch::Matches Matches;
 std::shared_ptr<ui::Application> Ui;
 client::NotificationSink* Notify = nullptr;
 render::Renderer* Renderer = nullptr;

@@ -1,7 +1,8 @@
 #pragma once
 
 // Process-wide state that several modules share. Set during start-up on the main thread;
-// afterwards DirTree changes only on the event loop, and the rest is only read. The screen's
+// afterwards DirTree, SearchContentSlice and Matches change only on the event loop, and the
+// rest is only read. The screen's
 // own widgets belong to the event loop (other tasks reach them through Ui->App's update
 // queue).
 
@@ -9,8 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "client/content_slice.h"
 #include "client/files.h"
 #include "client/notification.h"
+#include "fuzzymatch/fuzzymatch.h"
 #include "mpd/connection.h"
 
 namespace ui {
@@ -32,6 +35,13 @@ extern client::FileNode* DirTree;
 
 // The search bar's autocomplete word list, made from the artist index at start-up.
 extern std::vector<std::string> ArtistTreeContent;
+
+// The last library search's result list, which the search view shows; replaced by the next
+// search.
+extern client::ContentSlice SearchContentSlice;
+
+// The live filter's ranking of the shown folder's entries; empty while no filter runs.
+extern fuzzymatch::Matches Matches;
 
 // The screen record: the application object and the widgets the program talks to.
 extern std::shared_ptr<ui::Application> Ui;

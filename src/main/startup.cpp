@@ -14,6 +14,7 @@
 #include "main/key_handler.h"
 #include "main/player_modes.h"
 #include "main/screen_loop.h"
+#include "main/search_bar.h"
 #include "mpd/connection.h"
 #include "mpd/listing.h"
 #include "notify/notification.h"
@@ -137,6 +138,7 @@ int Run() {
 
   FuncMap = MakeFuncMap(conn, *notifications, screen, {Volume, Random, Repeat});
   config::GenerateKeyMap(FuncMap.Names());
+  InstallSearchBarHandlers(screen, globals::ArtistTreeContent, *notifications);
   screen.ExpandedView->SetInputCapture(MakeKeyHandler(FuncMap, conn, *notifications));
 
   return RunScreen(screen);

@@ -11,8 +11,8 @@ void Attributes::Add(std::string_view key, std::string_view value) {
 }
 
 std::string_view Attributes::Get(std::string_view key) const {
-  for (const Span& s : spans_)
-    if (KeyOf(s) == key) return ValueOf(s);
+  for (auto s = spans_.rbegin(); s != spans_.rend(); ++s)
+    if (KeyOf(*s) == key) return ValueOf(*s);
   return {};
 }
 

@@ -22,13 +22,13 @@ class Attributes {
     for (auto [key, value] : pairs) Add(key, value);
   }
 
-  // Appends one pair. A key that is already present keeps its first value for Get (tags
-  // such as "Artist" may repeat; the first one is the song's main value), but every pair
+  // Appends one pair. A key may repeat (a song can carry a tag several times); every pair
   // stays visible to ForEach.
   void Add(std::string_view key, std::string_view value);
 
-  // The first value stored under `key` (case-sensitive, as the protocol sends it), or
-  // empty text.
+  // The last value stored under `key` (case-sensitive, as the protocol sends it), or empty
+  // text. Every part of the program reads a repeated tag the same way, so that a song has one
+  // title wherever it is shown, searched or filtered.
   std::string_view Get(std::string_view key) const;
   bool Has(std::string_view key) const;
 

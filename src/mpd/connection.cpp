@@ -312,6 +312,63 @@ core::Result<std::vector<Reply>> Connection::RunList(std::span<const Command> co
   return replies;
 }
 
+core::Result<std::vector<core::Result<Reply>>> Connection::RunEach(
+    std::span<const Command> commands) {
+  std::vector<core::Result<Reply>> results(commands.size());
+  // The commands that can go out, and where their results belong.
+  std::vector<const Command*> pending;
+  std::vector<core::Result<Reply>*> targets;
+  pending.reserve(commands.size());
+  targets.reserve(commands.size());
+  for (std::size_t i = 0; i < commands.size(); ++i) {
+    if (auto ok = CheckCommand(commands[i]); !ok) {
+      results[i] = std::unexpected(ok.error());
+      continue;
+    }
+    pending.push_back(&commands[i]);
+    targets.push_back(&results[i]);
+  }
+
+  std::lock_guard lock(mutex_);
+  for (std::size_t next = 0; next < pending.size();) {
+    const std::size_t length = std::min(pending.size() - next, kMaxListLength);
+    auto done = ExchangeList(std::span(pending).subspan(next, length),
+                             std::span(targets).subspan(next, length));
+    if (!done) return std::unexpected(done.error());
+    next += *done;
+  }
+  return results;
+}
+
+core::Result<std::size_t> Connection::ExchangeList(std::span<const Command* const> commands,
+                                                   std::span<core::Result<Reply>* const> results) {
+  if (!conn_) return NotConnected();
+  mpd_connection* c = conn_.get();
+  bool sent = mpd_command_list_begin(c, true);
+  for (std::size_t i = 0; sent && i < commands.size(); ++i) sent = Send(c, *commands[i]);
+  if (!sent || !mpd_command_list_end(c)) {
+    // The server may hold a half-sent list; nothing later on this socket can be trusted.
+    core::Error error = TakeError();
+    Drop(error.message);
+    return std::unexpected(error);
+  }
+  for (std::size_t i = 0; i < commands.size(); ++i) {
+    Reply reply;
+    if (!ReadEntries(c, reply) || (i + 1 < commands.size() && !mpd_response_next(c))) {
+      if (mpd_connection_get_error(c) != MPD_ERROR_SERVER) return std::unexpected(TakeError());
+      // The server names the refused command by its place in the list, and stopped there.
+      const std::size_t refused =
+          std::min<std::size_t>(mpd_connection_get_server_error_location(c), i);
+      core::Error error = TakeError();
+      *results[refused] = std::unexpected(std::move(error));
+      return refused + 1;
+    }
+    *results[i] = std::move(reply);
+  }
+  if (!mpd_response_finish(c)) return std::unexpected(TakeError());
+  return commands.size();
+}
+
 core::Result<void> Connection::Reconnect() {
   std::lock_guard lock(mutex_);
   SayGoodbye();

@@ -82,6 +82,18 @@ class Connection {
   // connection usable, as for Run). An empty list sends nothing.
   core::Result<std::vector<Reply>> RunList(std::span<const Command> commands);
 
+  // The most commands one list of RunEach carries: a list and its reply stay far below the
+  // server's limits on both (2 MiB of commands, 8 MiB of output by default).
+  static constexpr std::size_t kMaxListLength = 1'000;
+
+  // Sends the commands in command lists (one round trip per kMaxListLength commands) and
+  // returns each command's own result, in order. A refused command gets its error and the
+  // commands after it still run: the server stops a list at its first refusal, so the rest
+  // go again in a list of their own. A command that cannot be sent (a line break in an
+  // argument) gets its error without being sent. The call as a whole fails only when the
+  // connection does.
+  core::Result<std::vector<core::Result<Reply>>> RunEach(std::span<const Command> commands);
+
   // Closes the current socket (sending "close" first while it is still in step with the
   // server) and connects again to the same address with the same time limit.
   core::Result<void> Reconnect();
@@ -96,6 +108,11 @@ class Connection {
   Connection(Address address, std::chrono::milliseconds timeout, ConnectionPtr conn);
 
   // The helpers below run with mutex_ held.
+  // Sends `commands` as one list and reads their replies into `results` (indexed as
+  // `commands`) up to the first refusal. Returns how many commands got a result, refused one
+  // included; fails when the connection does.
+  core::Result<std::size_t> ExchangeList(std::span<const Command* const> commands,
+                                         std::span<core::Result<Reply>* const> results);
   // Sends "close" (best effort) and frees the socket.
   void SayGoodbye();
   // Turns libmpdclient's error state into an Error: clears it after an ACK, and drops the

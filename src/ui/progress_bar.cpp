@@ -76,8 +76,8 @@ Progress progressFunction() {
   const mpd::Attributes current = First(std::move(*song));
 
   Progress progress;
-  progress.songLine = "[green::bi]" + std::string(current.Get("Title")) + "[-:-:-] - " +
-                      "[blue::b]" + std::string(current.Get("Artist")) + "\n";
+  progress.songLine = "[green::bi]" + widgets::Escape(current.Get("Title")) + "[-:-:-] - " +
+                      "[blue::b]" + widgets::Escape(current.Get("Artist")) + "\n";
 
   // Songs are told apart by their line: the same title and artist count as the same song.
   if (current.Empty()) {

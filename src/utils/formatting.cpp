@@ -1,5 +1,6 @@
 #include "utils/formatting.h"
 
+#include <algorithm>
 #include <cstddef>
 
 #include "fuzzymatch/utf8.h"
@@ -37,8 +38,18 @@ std::string GetFormattedString(std::string_view s, int width) {
 }
 
 std::string GetMatchedString(std::span<const int> indexes, std::string_view s,
-                             std::string_view color) {
-  if (indexes.empty()) return std::string(s);
+                             std::string_view color, TextFilter filter) {
+  const auto append = [filter](std::string& out, std::string_view piece) {
+    if (filter != nullptr)
+      out.append(filter(piece));
+    else
+      out.append(piece);
+  };
+  if (indexes.empty()) {
+    std::string out;
+    append(out, s);
+    return out;
+  }
   std::string out;
   out.reserve(s.size() + indexes.size() * (color.size() + kCloseTag.size()));
   std::size_t copied = 0;  // bytes of s already in out
@@ -58,14 +69,23 @@ std::string GetMatchedString(std::span<const int> indexes, std::string_view s,
     const auto start = static_cast<std::size_t>(first);
     const auto endChar = static_cast<std::size_t>(end);
     const std::size_t stop = endChar + fuzzymatch::DecodeRune(s, endChar).len;
-    out.append(s.substr(copied, start - copied));
+    append(out, s.substr(copied, start - copied));
     out.append(color);
-    out.append(s.substr(start, stop - start));
+    append(out, s.substr(start, stop - start));
     out.append(kCloseTag);
     copied = stop;
   }
-  out.append(s.substr(copied));
+  append(out, s.substr(copied));
   return out;
+}
+
+std::vector<int> Unique(std::span<const int> offsets) {
+  // A handful of offsets (one per pattern character): a scan beats a set.
+  std::vector<int> unique;
+  unique.reserve(offsets.size());
+  for (int offset : offsets)
+    if (std::find(unique.begin(), unique.end(), offset) == unique.end()) unique.push_back(offset);
+  return unique;
 }
 
 }  // namespace utils

@@ -7,6 +7,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace utils {
 
@@ -16,13 +17,21 @@ namespace utils {
 // (none for a width of 0 or less).
 std::string GetFormattedString(std::string_view s, int width);
 
+// Turns a piece of outside text into tagged text (the views pass widgets::Escape, so that a
+// name shows as it is); a null filter keeps the text as it is.
+using TextFilter = std::string (*)(std::string_view);
+
 // `s` with each run of consecutive offsets in `indexes` wrapped in `color` (an opening colour
 // tag such as "[blue:-:bi]") and the closing tag "[-:-:-]", which lands after the whole
 // character at the run's last offset. Offsets must be ascending character starts, as the
 // matcher gives them; an offset past the end of `s`, or one at or before a character already
 // highlighted (the matcher repeats an offset after a NUL), is passed over so that tags never
-// land inside one another.
+// land inside one another. Every piece of `s` between the inserted tags, and inside them, goes
+// through `filter`, so the tags stay exactly around the matched characters.
 std::string GetMatchedString(std::span<const int> indexes, std::string_view s,
-                             std::string_view color);
+                             std::string_view color, TextFilter filter = nullptr);
+
+// `offsets` with repeated values removed, the first of each kept, in their order.
+std::vector<int> Unique(std::span<const int> offsets);
 
 }  // namespace utils

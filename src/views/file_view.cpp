@@ -1,24 +1,127 @@
 #include "views/file_view.h"
 
+#include <vector>
+
 #include "globals/globals.h"
 #include "ui/app.h"
+#include "utils/formatting.h"
+#include "views/buff_search_view.h"
+#include "widgets/util.h"
 
 namespace views {
 
 FileView FILE_VIEW;
 
-void FileView::Quit() {
-  globals::Ui->App->Stop();
+namespace {
+
+// The selected entry of the shown folder, or null when the selection names none.
+client::FileNode* SelectedChild() {
+  const int row = globals::Ui->ExpandedView->GetSelection().first;
+  auto& children = globals::DirTree->Children;
+  if (row < 0 || static_cast<std::size_t>(row) >= children.size()) return nullptr;
+  return children[static_cast<std::size_t>(row)].get();
 }
 
+// The tags of every song among `children`, asked in one round trip: one "listallinfo" per
+// song, each with a result of its own. Indexed like `children`; directories get nothing, and
+// so does every song when the connection fails.
+std::vector<core::Result<mpd::Reply>> SongTags(
+    const std::vector<std::unique_ptr<client::FileNode>>& children) {
+  std::vector<mpd::Command> requests;
+  std::vector<std::size_t> rows;
+  for (std::size_t i = 0; i < children.size(); ++i) {
+    if (children[i]->IsDirectory()) continue;
+    requests.push_back({"listallinfo", {children[i]->AbsolutePath}});
+    rows.push_back(i);
+  }
+  std::vector<core::Result<mpd::Reply>> tags(children.size(), core::Fail("a folder"));
+  auto replies = globals::Conn->RunEach(requests);
+  if (!replies) return tags;
+  for (std::size_t k = 0; k < rows.size(); ++k) tags[rows[k]] = std::move((*replies)[k]);
+  return tags;
+}
+
+}  // namespace
+
 void FileView::Update(widgets::Table& table) {
+  static const term::Color green = term::GetColor("green");
+  static const term::Color purple = term::GetColor("purple");
+  static const term::Color yellow = term::GetColor("yellow");
+  static const term::Color blue = term::GetColor("blue");
+
   table.Clear();
+  const auto& children = globals::DirTree->Children;
+  const std::vector<core::Result<mpd::Reply>> tags = SongTags(children);
+  const int third = table.GetInnerRect().width / 3;
+  for (std::size_t i = 0; i < children.size(); ++i) {
+    const client::FileNode& child = *children[i];
+    const int row = static_cast<int>(i);
+    if (child.IsDirectory()) {
+      table.SetCell(row, 0, GetCell(widgets::Escape(child.Path), yellow, true));
+      continue;
+    }
+    const mpd::Attributes* song = tags[i] && !tags[i]->empty() ? &tags[i]->front() : nullptr;
+    if (song == nullptr || song->Get("Title").empty()) {
+      table.SetCell(row, 0, GetCell(widgets::Escape(child.Path), blue, true));
+      continue;
+    }
+    table.SetCell(row, 0, GetCell(Column(song->Get("Title"), third), green, false));
+    table.SetCell(row, 1, GetCell(Column(song->Get("Artist"), third), purple, false));
+    table.SetCell(row, 2, GetCell(widgets::Escape(song->Get("Album")), yellow, false));
+  }
+}
+
+void FileView::ShowChildrenContent() {
+  SetCurrentView(FILE_VIEW);
+  client::FileNode* child = SelectedChild();
+  if (child == nullptr) return;
+  if (!child->IsDirectory()) {
+    if (!AddAndPlay(*child, "Could Not Play Song " + widgets::Escape(child->Path)))
+      Send("Could not Add Song " + widgets::Escape(child->Path));
+    return;
+  }
+  widgets::Table& table = *globals::Ui->ExpandedView;
+  globals::DirTree = child;
+  Update(table);
+  // The new folder opens at its top, whatever row the old one was scrolled to.
+  table.Select(0, 0);
+  table.SetOffset(0, 0);
+}
+
+void FileView::ShowParentContent() {
+  if (globals::DirTree->Parent == nullptr) return;
+  globals::DirTree = globals::DirTree->Parent;
+  Update(*globals::Ui->ExpandedView);
+}
+
+void FileView::AddToPlaylist() {
+  const client::FileNode* child = SelectedChild();
+  if (child == nullptr) return;
+  if (!globals::Conn->Run("add", {child->AbsolutePath}))
+    Send("Could not add " + widgets::Escape(child->Path) + " to the Playlist");
+}
+
+void FileView::FocusBuffSearchView() {
+  SetCurrentView(BUFF_SEARCH_VIEW);
+  globals::Ui->App->SetFocus(globals::Ui->SearchBar);
+}
+
+void FileView::Quit() {
+  globals::Ui->App->Stop();
 }
 
 void NavigateToFiles() {
   SetCurrentView(FILE_VIEW);
   globals::Ui->Navbar->Select(1, 0);
   FILE_VIEW.Update(*globals::Ui->ExpandedView);
+}
+
+bool AddAndPlay(const client::FileNode& song, const std::string& failedToPlay) {
+  auto added = globals::Conn->Run("addid", {song.AbsolutePath});
+  if (!added) return false;
+  const std::string_view id = added->empty() ? std::string_view() : added->front().Get("Id");
+  if (!globals::Conn->Run("playid", {id})) Send(failedToPlay);
+  return true;
 }
 
 }  // namespace views

@@ -1,24 +1,31 @@
 #pragma once
 
 // The library by folder: the entries of the folder the browser stands in (globals::DirTree),
-// one per row.
+// one per row in the tree's order. A folder shows its name; a song its title, artist and
+// album in three columns, asked from the server at every draw so that tag changes show, or
+// its file name alone when it has no title or the server has nothing for it.
 
 #include <string>
 
+#include "client/files.h"
 #include "views/view.h"
 
 namespace views {
 
 class FileView final : public View {
  public:
-  void AddToPlaylist() override {}
+  // Queues the selected song, or everything below the selected folder.
+  void AddToPlaylist() override;
   void DeleteSongFromPlaylist() override {}
-  void FocusBuffSearchView() override {}
+  // Starts the live filter over the folder's entries: the search bar takes the keys.
+  void FocusBuffSearchView() override;
   std::string GetViewName() const override { return "FileView"; }
   // Ends the program.
   void Quit() override;
-  void ShowChildrenContent() override {}
-  void ShowParentContent() override {}
+  // Opens the selected folder at its first row, or queues the selected song and plays it.
+  void ShowChildrenContent() override;
+  // Goes up to the parent folder, keeping the selected row number; nothing at the top.
+  void ShowParentContent() override;
   void Update(widgets::Table& table) override;
 };
 
@@ -28,5 +35,9 @@ extern FileView FILE_VIEW;
 // The "navigateToFiles" command: the file view becomes current, "Files" is highlighted in the
 // navigation bar, and the table shows the folder the browser was left in.
 void NavigateToFiles();
+
+// Queues `song` at the end of the queue and plays it; false when the server refused to queue
+// it. `failedToPlay` is sent when it was queued but would not play.
+bool AddAndPlay(const client::FileNode& song, const std::string& failedToPlay);
 
 }  // namespace views

@@ -2,7 +2,7 @@
 
 #include "globals/globals.h"
 #include "ui/app.h"
-#include "utils/formatting.h"
+#include "widgets/util.h"
 
 namespace views {
 
@@ -51,12 +51,11 @@ void PlaylistView::Update(widgets::Table& table) {
     const std::string_view artist = song.Get("Artist");
     const std::string_view album = song.Get("Album");
     if (title.empty() || artist.empty() || album.empty()) {
-      table.SetCell(row, 0,
-                    GetCell(utils::GetFormattedString(song.Get("file"), third), blue, true));
+      table.SetCell(row, 0, GetCell(Column(song.Get("file"), third), blue, true));
     } else {
-      table.SetCell(row, 0, GetCell(utils::GetFormattedString(title, third), green, false));
-      table.SetCell(row, 1, GetCell(utils::GetFormattedString(artist, third), purple, false));
-      table.SetCell(row, 2, GetCell(std::string(album), yellow, false));
+      table.SetCell(row, 0, GetCell(Column(title, third), green, false));
+      table.SetCell(row, 1, GetCell(Column(artist, third), purple, false));
+      table.SetCell(row, 2, GetCell(widgets::Escape(album), yellow, false));
     }
     ++row;
   }

@@ -1,18 +1,76 @@
 #include "views/search_view.h"
 
+#include <type_traits>
+#include <variant>
+
+#include "client/additions.h"
 #include "globals/globals.h"
 #include "ui/app.h"
+#include "widgets/util.h"
 
 namespace views {
 
 SearchView SEARCH_VIEW;
 
-void SearchView::Quit() {
-  globals::Ui->App->Stop();
+namespace {
+
+// Adds the selected entry, if the selection names one.
+void AddSelected(bool addAndPlay) {
+  const int row = globals::Ui->ExpandedView->GetSelection().first;
+  if (row < 0 || static_cast<std::size_t>(row) >= globals::SearchContentSlice.size()) return;
+  client::AddToPlaylist(globals::SearchContentSlice[static_cast<std::size_t>(row)], addAndPlay);
 }
 
+}  // namespace
+
 void SearchView::Update(widgets::Table& table) {
+  static const term::Color green = term::GetColor("green");
+  static const term::Color purple = term::GetColor("purple");
+  static const term::Color yellow = term::GetColor("yellow");
+  static const term::Color white = term::GetColor("white");
+
   table.Clear();
+  const int third = table.GetInnerRect().width / 3;
+  int row = 0;
+  for (const client::ContentEntry& entry : globals::SearchContentSlice) {
+    std::visit(
+        [&](const auto& e) {
+          using Entry = std::decay_t<decltype(e)>;
+          if constexpr (std::is_same_v<Entry, client::TrackEntry>) {
+            table.SetCell(row, 0, GetCell(Column(e.Title, third), green, false));
+            table.SetCell(row, 1, GetCell(Column(e.Artist, third), purple, false));
+            table.SetCell(row, 2, GetCell(widgets::Escape(e.Album), yellow, false));
+          } else if constexpr (std::is_same_v<Entry, client::AlbumEntry>) {
+            table.SetCell(row, 0, GetCell(Column(e.Album, third), yellow, false));
+            table.SetCell(row, 1, GetCell(Column(e.Artist, third), purple, false));
+          } else if (e.Text.starts_with(client::WHITE_AND_BOLD)) {
+            // A group header: its own tag makes it white and bold; the selection skips it.
+            auto header = GetCell(e.Text, white, true);
+            header->SetSelectable(false);
+            table.SetCell(row, 0, std::move(header));
+          } else {
+            table.SetCell(row, 0, GetCell(widgets::Escape(e.Text), purple, false));
+          }
+        },
+        entry);
+    ++row;
+  }
+}
+
+void SearchView::ShowChildrenContent() {
+  AddSelected(true);
+}
+
+void SearchView::AddToPlaylist() {
+  AddSelected(false);
+}
+
+void SearchView::ShowParentContent() {
+  Send("Not Allowed in this View");
+}
+
+void SearchView::Quit() {
+  globals::Ui->App->Stop();
 }
 
 void NavigateToSearch() {

@@ -1,6 +1,8 @@
 #pragma once
 
-// The result of the last library search, grouped by artists, albums and tracks.
+// The result of the last library search (globals::SearchContentSlice), grouped under white
+// headers: the artist, the albums, the tracks. Picking a track queues and plays it; picking
+// an album or an artist queues all of it.
 
 #include <string>
 
@@ -10,14 +12,18 @@ namespace views {
 
 class SearchView final : public View {
  public:
-  void AddToPlaylist() override {}
+  // Queues the selected entry without playing it.
+  void AddToPlaylist() override;
   void DeleteSongFromPlaylist() override {}
   void FocusBuffSearchView() override {}
   std::string GetViewName() const override { return "SearchView"; }
   // Ends the program.
   void Quit() override;
-  void ShowChildrenContent() override {}
-  void ShowParentContent() override {}
+  // Queues the selected entry; a track also plays.
+  void ShowChildrenContent() override;
+  // There is no level above a search result.
+  void ShowParentContent() override;
+  // Formats the result list; asks the server nothing.
   void Update(widgets::Table& table) override;
 };
 

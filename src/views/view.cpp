@@ -5,6 +5,8 @@
 
 #include "globals/globals.h"
 #include "term/style.h"
+#include "utils/formatting.h"
+#include "widgets/util.h"
 
 namespace views {
 
@@ -24,6 +26,10 @@ widgets::TableCellPtr GetCell(std::string text, term::Color foreground, bool bol
                      .WithBackground(term::Color::Palette(0))
                      .WithAttributes(bold ? term::AttrMask::kBold : term::AttrMask::kNone));
   return cell;
+}
+
+std::string Column(std::string_view text, int width) {
+  return widgets::Escape(utils::GetFormattedString(text, width));
 }
 
 void Send(std::string text) {

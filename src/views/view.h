@@ -12,6 +12,7 @@
 // always shows entry r of the view's content.
 
 #include <string>
+#include <string_view>
 
 #include "term/color.h"
 #include "widgets/table.h"
@@ -48,6 +49,10 @@ void SetCurrentView(View& view);
 // A table cell as every view makes them: `text` (it may carry colour tags) left-aligned in
 // `foreground` on black, bold or not, selectable.
 widgets::TableCellPtr GetCell(std::string text, term::Color foreground, bool bold);
+
+// Outside text (a tag, a file name) cut or padded to a column of `width` bytes, then
+// escaped so that it shows as it is: the width counts what is shown, not the escapes.
+std::string Column(std::string_view text, int width);
 
 // Hands `text` to the notification service, if one runs.
 void Send(std::string text);

@@ -85,20 +85,6 @@ std::vector<std::string> SentFor(PtyTerminal& nalvo, const FakeMpd& mpd, std::st
   return WithoutDraws({first + 1, second});
 }
 
-// A notification box is a black patch in rows 1 to 3 at the right.
-bool AnyBox(const PtyTerminal& nalvo) {
-  for (int y = 1; y <= 3; ++y)
-    for (int x = 20; x < kCols; ++x)
-      if (nalvo.Cell(x, y).background == Palette(0)) return true;
-  return false;
-}
-
-// The newest box lies on top: its whole text shows where a box of its length puts it.
-bool BoxSays(const PtyTerminal& nalvo, const std::string& text) {
-  const int n = static_cast<int>(text.size());  // ASCII
-  return Cells(nalvo, kCols - n - 5, 2, n) == text;
-}
-
 struct Case {
   std::string keys;
   // Scripted answers for this case, on top of the idle server's.
@@ -183,15 +169,16 @@ TEST(Commands, EachKeySendsItsCommandAndSaysWhatCameOfIt) {
     for (const auto& [prefix, response] : idle) mpd.OnCommand(prefix, response);
     for (const auto& [prefix, response] : c.scripts) mpd.OnCommand(prefix, response);
     if (c.notice.empty()) {
-      ASSERT_FALSE(AnyBox(*nalvo)) << "a box left from before";
+      ASSERT_FALSE(AnyNotice(*nalvo)) << "a box left from before";
     }
 
     EXPECT_EQ(SentFor(*nalvo, mpd, c.keys), c.sent);
     if (c.notice.empty()) {
       nalvo->WaitQuiet(100ms);
-      EXPECT_FALSE(AnyBox(*nalvo)) << nalvo->Text();
+      EXPECT_FALSE(AnyNotice(*nalvo)) << nalvo->Text();
     } else {
-      EXPECT_TRUE(nalvo->WaitUntil([&] { return BoxSays(*nalvo, c.notice); }, 3s)) << nalvo->Text();
+      EXPECT_TRUE(nalvo->WaitUntil([&] { return NoticeSays(*nalvo, c.notice); }, 3s))
+          << nalvo->Text();
     }
   }
   ExpectQuitsOnCtrlC(*nalvo);
@@ -315,11 +302,15 @@ TEST(Commands, KeysDriveARealServer) {
   }
   EXPECT_TRUE(nalvo.WaitForText("two.wav")) << "the queue is back\n" << nalvo.Text();
 
-  // In the search bar the keys are text: "s" and "c" neither stop nor clear.
+  // In the search bar the keys are text: "s" and "q" neither stop nor quit.
   nalvo.Type("?");
   ASSERT_TRUE(nalvo.WaitUntil([&] { return Cells(nalvo, 0, 1, 1) == "║"; })) << nalvo.Text();
-  nalvo.Type("sc");
-  EXPECT_TRUE(nalvo.WaitUntil([&] { return Cells(nalvo, 1, 1, 2) == "sc"; })) << nalvo.Text();
+  nalvo.Type("sq");
+  EXPECT_TRUE(nalvo.WaitUntil([&] { return Cells(nalvo, 1, 1, 2) == "sq"; })) << nalvo.Text();
+  // The first Escape may only close a list of suggestions; a second one then reaches the
+  // table, which has nothing to do with it in the play queue.
+  nalvo.Type(testsupport::keys::kEscape);
+  nalvo.WaitQuiet();
   nalvo.Type(testsupport::keys::kEscape);
   ASSERT_TRUE(nalvo.WaitUntil([&] { return FrameOf(nalvo, 17, 3, 63, 16) == Frame::kDouble; }))
       << nalvo.Text();

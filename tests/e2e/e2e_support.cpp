@@ -46,6 +46,31 @@ std::string Cells(const testsupport::PtyTerminal& terminal, int x, int y, int wi
   return out;
 }
 
+void ExpectSpan(const testsupport::PtyTerminal& terminal, int x, int y, const std::string& text,
+                int foreground, bool bold) {
+  SCOPED_TRACE(testing::Message() << "\"" << text << "\" at " << x << "," << y);
+  const int width = static_cast<int>(text.size());  // ASCII
+  EXPECT_EQ(Cells(terminal, x, y, width), text);
+  for (int cx = x; cx < x + width; ++cx) {
+    const testsupport::EmulatedCell cell = terminal.Cell(cx, y);
+    EXPECT_EQ(cell.foreground, Palette(foreground)) << "column " << cx;
+    EXPECT_TRUE(cell.background.IsDefault()) << "column " << cx;
+    EXPECT_EQ(cell.bold, bold) << "column " << cx;
+  }
+}
+
+bool AnyNotice(const testsupport::PtyTerminal& terminal) {
+  for (int y = 1; y <= 3; ++y)
+    for (int x = 20; x < terminal.Screen().Cols(); ++x)
+      if (terminal.Cell(x, y).background == Palette(0)) return true;
+  return false;
+}
+
+bool NoticeSays(const testsupport::PtyTerminal& terminal, const std::string& text) {
+  const int n = static_cast<int>(text.size());
+  return Cells(terminal, terminal.Screen().Cols() - n - 5, 2, n) == text;
+}
+
 void ExpectQuitsOnCtrlC(testsupport::PtyTerminal& terminal) {
   terminal.Type(testsupport::keys::Ctrl('c'));
   ASSERT_TRUE(terminal.WaitExit()) << terminal.Text();

@@ -27,6 +27,24 @@ namespace e2e {
 // half of a wide character adds nothing).
 std::string Cells(const testsupport::PtyTerminal& terminal, int x, int y, int width);
 
+// The main table's first inner cell on every screen size: after the navigation bar's
+// column, the table's border and its padding of one.
+inline constexpr int kTableX = 17 + 2;
+inline constexpr int kTableY = 3 + 2;
+
+// Expects the ASCII `text` in the cells from (x, y), each in palette colour `foreground` on
+// the terminal's background, bold or not.
+void ExpectSpan(const testsupport::PtyTerminal& terminal, int x, int y, const std::string& text,
+                int foreground, bool bold);
+
+// Whether any notification box is up: a black patch in rows 1 to 3, right of the
+// navigation bar's column.
+bool AnyNotice(const testsupport::PtyTerminal& terminal);
+
+// Whether the newest notification box says the ASCII `text`: it lies on top, so its whole
+// text shows where a box of that length puts it.
+bool NoticeSays(const testsupport::PtyTerminal& terminal, const std::string& text);
+
 // Types Ctrl-C and expects the program to end with status 0 (so that a fault a sanitizer
 // reports on the way out fails the test).
 void ExpectQuitsOnCtrlC(testsupport::PtyTerminal& terminal);

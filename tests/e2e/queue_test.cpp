@@ -14,9 +14,8 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// The main table's first inner cell: its border and a padding of one on each side.
-constexpr int kInnerX = 17 + 2;
-constexpr int kFirstRow = 3 + 2;
+constexpr int kInnerX = kTableX;
+constexpr int kFirstRow = kTableY;
 
 // The queue, in order. Row 0 holds the table's selection, which shows each cell's black as
 // text on its colour; the rows after it show the colours on the table's own background.
@@ -26,21 +25,6 @@ const std::vector<std::string> kQueue = {
     "Singles/Lonely Single.mp3",                 // no album
     "Unsorted/untitled track.mp3",               // no tags at all
 };
-
-// `text` in the cells from (x, y), each in `foreground` on the terminal's background, bold or
-// not.
-void ExpectSpan(const testsupport::PtyTerminal& nalvo, int x, int y, const std::string& text,
-                int foreground, bool bold) {
-  SCOPED_TRACE(testing::Message() << "\"" << text << "\" at " << x << "," << y);
-  const int width = static_cast<int>(text.size());  // ASCII
-  EXPECT_EQ(Cells(nalvo, x, y, width), text);
-  for (int cx = x; cx < x + width; ++cx) {
-    const testsupport::EmulatedCell cell = nalvo.Cell(cx, y);
-    EXPECT_EQ(cell.foreground, Palette(foreground)) << "column " << cx;
-    EXPECT_TRUE(cell.background.IsDefault()) << "column " << cx;
-    EXPECT_EQ(cell.bold, bold) << "column " << cx;
-  }
-}
 
 // The queue's rows when a third of the main table's inner width is `third` cells: title and
 // artist each exactly that wide (padded, or cut and ended with two blanks), a separator

@@ -88,6 +88,17 @@ TEST_P(ConnectionRealMpd, ServerErrorsKeepTheConnectionAndListsStayApart) {
   const mpd::Command failing[] = {{"status", {}}, {"lsinfo", {"no/such/song.mp3"}}};
   EXPECT_FALSE(conn->RunList(failing).has_value());
   EXPECT_TRUE(conn->Run("ping").has_value());
+
+  // One result each: the refused song in the middle leaves the ones around it readable.
+  const mpd::Command each[] = {
+      {"lsinfo", {songs[0].path}}, {"lsinfo", {"no/such/song.mp3"}}, {"lsinfo", {songs[1].path}}};
+  auto results = conn->RunEach(each);
+  ASSERT_TRUE(results.has_value()) << results.error().message;
+  ASSERT_EQ(results->size(), 3u);
+  EXPECT_EQ((*results)[0].value().at(0).Get("file"), songs[0].path);
+  EXPECT_FALSE((*results)[1].has_value());
+  EXPECT_EQ((*results)[2].value().at(0).Get("file"), songs[1].path);
+  EXPECT_TRUE(conn->Run("ping").has_value());
 }
 
 INSTANTIATE_TEST_SUITE_P(TcpAndUnix, ConnectionRealMpd, testing::Bool(),

@@ -4,6 +4,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <string>
@@ -247,6 +248,48 @@ TEST(ConnectionRunList, SendsOneListAndKeepsRepliesApart) {
   ASSERT_TRUE(none.has_value());
   EXPECT_TRUE(none->empty());
   EXPECT_EQ(fake.Received().size(), 6u);  // an empty list sends nothing
+}
+
+// Each command keeps its own result: a refusal stops the server's list, so what follows it
+// goes again in a list of its own; long runs are split into lists of kMaxListLength.
+TEST(ConnectionRunEach, RefusalsStayWithTheirCommandAndTheRestStillRun) {
+  FakeMpd fake;
+  fake.OnCommand("lsinfo", [](const std::string& line) {
+    if (line.find("gone") != std::string::npos) return FakeMpd::Ack(50, "No such song");
+    return FakeMpd::Ok("file: " + line.substr(8, line.size() - 9) + "\n");
+  });
+  auto conn = MustOpen(fake);
+
+  const mpd::Command commands[] = {{"lsinfo", {"a"}},
+                                   {"lsinfo", {"gone 1"}},
+                                   {"lsinfo", {"x\ny"}},
+                                   {"lsinfo", {"b"}},
+                                   {"lsinfo", {"gone 2"}}};
+  auto results = conn->RunEach(commands);
+  ASSERT_TRUE(results.has_value()) << results.error().message;
+  ASSERT_EQ(results->size(), 5u);
+  EXPECT_EQ((*results)[0].value().front().Get("file"), "a");
+  EXPECT_THAT((*results)[1].error().message, HasSubstr("No such song"));
+  EXPECT_THAT((*results)[2].error().message, HasSubstr("line break"));  // never sent
+  EXPECT_EQ((*results)[3].value().front().Get("file"), "b");
+  EXPECT_FALSE((*results)[4].has_value());
+  EXPECT_THAT(
+      fake.Received(),
+      ElementsAre("command_list_ok_begin", "lsinfo \"a\"", "lsinfo \"gone 1\"", "lsinfo \"b\"",
+                  "lsinfo \"gone 2\"", "command_list_end", "command_list_ok_begin", "lsinfo \"b\"",
+                  "lsinfo \"gone 2\"", "command_list_end"));
+
+  std::vector<mpd::Command> many(mpd::Connection::kMaxListLength + 1, {"lsinfo", {"c"}});
+  const std::size_t before = fake.Received().size();
+  auto all = conn->RunEach(many);
+  ASSERT_TRUE(all.has_value()) << all.error().message;
+  EXPECT_EQ(all->size(), many.size());
+  EXPECT_EQ(all->back().value().front().Get("file"), "c");
+  const std::vector<std::string> lines = fake.Received();
+  EXPECT_EQ(std::count(lines.begin() + static_cast<std::ptrdiff_t>(before), lines.end(),
+                       "command_list_ok_begin"),
+            2);
+  EXPECT_EQ(fake.ConnectionCount(), 1u);
 }
 
 TEST(ConnectionRunList, AckInTheMiddleFailsTheCallButKeepsTheConnection) {

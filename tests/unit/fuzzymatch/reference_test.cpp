@@ -177,6 +177,7 @@ std::optional<Match> ReferenceScan(const std::string& pattern, const std::string
   return Match{s, index, placed, total};
 }
 
+// Find, and FindTop's best few, against the reference on random patterns and texts.
 TEST(FuzzyMatchReference, RandomPatternsAndTextsAgree) {
   std::mt19937 rng(20261215);
   const auto pick = [&](const std::vector<std::string>& from) {
@@ -225,6 +226,17 @@ TEST(FuzzyMatchReference, RandomPatternsAndTextsAgree) {
       EXPECT_EQ(actual[i].Str, expected[i].Str);
       EXPECT_EQ(actual[i].MatchedIndexes, expected[i].MatchedIndexes);
       EXPECT_EQ(actual[i].Score, expected[i].Score);
+    }
+    // The best few alone come out the same, ties included.
+    for (const std::size_t limit : {std::size_t{1}, std::size_t{3}}) {
+      const Matches top = FindTop(pattern, stringSource(texts), limit);
+      ASSERT_EQ(top.Len(), std::min(limit, expected.size()));
+      for (std::size_t i = 0; i < top.Len(); ++i) {
+        EXPECT_EQ(top[i].Index, expected[i].Index) << "limit " << limit << " rank " << i;
+        EXPECT_EQ(top[i].Str, expected[i].Str);
+        EXPECT_EQ(top[i].MatchedIndexes, expected[i].MatchedIndexes);
+        EXPECT_EQ(top[i].Score, expected[i].Score);
+      }
     }
   }
   // The comparison means little unless plenty of candidates matched.

@@ -7,10 +7,10 @@
 
 namespace {
 
-TEST(Attributes, FirstValueWinsAndMissingKeysReadEmpty) {
+TEST(Attributes, LastValueWinsAndMissingKeysReadEmpty) {
   mpd::Attributes song{
       {"file", "a/b.flac"}, {"Artist", "First"}, {"Artist", "Second"}, {"Title", ""}};
-  EXPECT_EQ(song.Get("Artist"), "First");
+  EXPECT_EQ(song.Get("Artist"), "Second");
   EXPECT_EQ(song.Get("file"), "a/b.flac");
   // Present but empty and absent both read as empty; Has tells them apart.
   EXPECT_EQ(song.Get("Title"), "");

@@ -4,11 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
 #include "fuzzymatch/fuzzymatch.h"
 #include "fuzzymatch/utf8.h"
+#include "term/memory_screen.h"
+#include "term/style.h"
+#include "term/utf8.h"
 #include "widgets/util.h"
 
 namespace utils {
@@ -111,6 +115,45 @@ TEST(GetMatchedString, HighlightsExactlyTheMatchedCharacters) {
       chosen += m.Str.substr(at, fuzzymatch::DecodeRune(m.Str, at).len);
     }
     EXPECT_EQ(tagged, chosen) << m.Str;
+  }
+}
+
+// Names full of brackets, colons and dashes (the stuff tags are made of), highlighted at
+// random characters with every piece escaped: printed, each name reads exactly as it is, and
+// exactly the chosen characters are highlighted, whatever the highlight cuts through.
+TEST(GetMatchedString, EscapedPiecesShowTheNameWholeAndHighlightOnlyTheMatch) {
+  const std::vector<std::string> alphabet = {"[", "]", ":", "-", "a", "b",
+                                             "r", "e", "d", " ", "#", "\xc3\xa9"};
+  std::mt19937 rng(151226);
+  const auto below = [&](std::size_t n) {
+    return std::uniform_int_distribution<std::size_t>(0, n - 1)(rng);
+  };
+  term::MemoryScreen screen(40, 1);
+  for (int round = 0; round < 2000; ++round) {
+    std::string name;
+    std::vector<int> starts;  // each character's first byte
+    std::vector<bool> chosen;
+    const std::size_t length = 1 + below(14);
+    std::vector<int> indexes;
+    for (std::size_t i = 0; i < length; ++i) {
+      starts.push_back(static_cast<int>(name.size()));
+      chosen.push_back(below(3) == 0);
+      if (chosen.back()) indexes.push_back(starts.back());
+      name += alphabet[below(alphabet.size())];
+    }
+    SCOPED_TRACE(testing::PrintToString(name));
+
+    const std::string tagged = GetMatchedString(indexes, name, "[blue:-:bi]", widgets::Escape);
+    screen.Fill(U' ', term::Style());
+    widgets::Print(screen, tagged, 0, 0, 40, widgets::AlignLeft, term::GetColor("white"));
+    std::string shown;
+    for (std::size_t i = 0; i < length; ++i) {
+      const term::CellContent cell = screen.GetContent(static_cast<int>(i), 0);
+      term::AppendUtf8(shown, cell.main);
+      EXPECT_EQ(term::Has(cell.style.Attributes(), term::AttrMask::kItalic), chosen[i])
+          << "character " << i << " of " << tagged;
+    }
+    ASSERT_EQ(shown, name) << tagged;
   }
 }
 

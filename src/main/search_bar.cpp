@@ -1,0 +1,98 @@
+#include "main/search_bar.h"
+
+#include "client/content_slice.h"
+#include "fuzzymatch/fuzzymatch.h"
+#include "globals/globals.h"
+#include "utils/formatting.h"
+#include "views/buff_search_view.h"
+#include "views/file_view.h"
+#include "views/search_view.h"
+#include "views/view.h"
+#include "widgets/util.h"
+
+namespace app {
+namespace {
+
+bool Showing(std::string_view viewName) {
+  return views::CurrentView != nullptr && views::CurrentView->GetViewName() == viewName;
+}
+
+// Empties the search bar (its changed handler sees the empty text) and gives the table the
+// keys again.
+void BackToTable(ui::Application& screen) {
+  screen.SearchBar->SetText("");
+  screen.App->SetFocus(screen.ExpandedView);
+}
+
+// Enter: the filter keeps its matches and hands the keys to the table; anything else runs
+// a library search and shows its result.
+void OnEnter(ui::Application& screen, client::NotificationSink& notify) {
+  screen.ExpandedView->Select(0, 0);
+  if (Showing("BuffSearchView")) {
+    screen.App->SetFocus(screen.ExpandedView);
+    return;
+  }
+  views::SetCurrentView(views::SEARCH_VIEW);
+  globals::SearchContentSlice.clear();
+  auto result = client::GenerateContentSlice(screen.SearchBar->GetText());
+  if (!result) {
+    // The text stays, for the user to mend.
+    notify.Send("Could Not Retrieve the Results");
+    return;
+  }
+  globals::SearchContentSlice = std::move(*result);
+  BackToTable(screen);
+  screen.Navbar->Select(3, 0);
+}
+
+// Escape: the search result stays; the filter goes, the view first so that emptying the
+// bar does not filter again.
+void OnEscape(ui::Application& screen) {
+  if (Showing("BuffSearchView")) {
+    views::SetCurrentView(views::FILE_VIEW);
+    globals::Matches.clear();
+  }
+  BackToTable(screen);
+}
+
+}  // namespace
+
+std::vector<std::string> Suggestions(const ui::Application& screen,
+                                     const std::vector<std::string>& words,
+                                     const std::string& text) {
+  if (Showing("BuffSearchView")) return {};
+  if (text.empty() || text == " " || text == "  ") return {};
+  const int width = screen.SearchBar->GetRect().width;
+  std::vector<std::string> suggestions;
+  for (const fuzzymatch::Match& match :
+       fuzzymatch::FindTop(text, fuzzymatch::stringSource(words), kMaxSuggestions)) {
+    suggestions.push_back(widgets::Escape(utils::GetFormattedString(match.Str, width - 2)));
+  }
+  return suggestions;
+}
+
+void InstallSearchBarHandlers(ui::Application& screen, const std::vector<std::string>& words,
+                              client::NotificationSink& notify) {
+  widgets::InputField& bar = *screen.SearchBar;
+  bar.SetAutocompleteFunc(
+      [&screen, &words](const std::string& text) { return Suggestions(screen, words, text); });
+  bar.SetDoneFunc([&screen, &notify](term::Key key) {
+    if (key == term::Key::kEnter)
+      OnEnter(screen, notify);
+    else if (key == term::Key::kEscape)
+      OnEscape(screen);
+  });
+  bar.SetChangedFunc([&screen](const std::string& text) {
+    if (!Showing("BuffSearchView")) return;
+    globals::Matches = fuzzymatch::FindFrom(text, client::FileNodes(globals::DirTree->Children));
+    views::BUFF_SEARCH_VIEW.Update(*screen.ExpandedView);
+  });
+  screen.ExpandedView->SetDoneFunc([&screen](term::Key key) {
+    if (key != term::Key::kEscape || !Showing("BuffSearchView")) return;
+    views::SetCurrentView(views::FILE_VIEW);
+    screen.SearchBar->SetText("");
+    globals::Matches.clear();
+  });
+}
+
+}  // namespace app

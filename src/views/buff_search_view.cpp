@@ -1,0 +1,104 @@
+#include "views/buff_search_view.h"
+
+#include <algorithm>
+
+#include "globals/globals.h"
+#include "ui/app.h"
+#include "utils/formatting.h"
+#include "views/file_view.h"
+#include "widgets/util.h"
+
+namespace views {
+
+BuffSearchView BUFF_SEARCH_VIEW;
+
+namespace {
+
+// The entry of the shown folder that match `k` names, or null.
+client::FileNode* MatchedChild(std::size_t k) {
+  if (k >= globals::Matches.size()) return nullptr;
+  const std::size_t index = globals::Matches[k].Index;
+  auto& children = globals::DirTree->Children;
+  return index < children.size() ? children[index].get() : nullptr;
+}
+
+client::FileNode* SelectedMatch() {
+  const int row = globals::Ui->ExpandedView->GetSelection().first;
+  return row < 0 ? nullptr : MatchedChild(static_cast<std::size_t>(row));
+}
+
+// Back to the whole folder: the view first, so that emptying the search bar (which tells
+// its changed handler) does not filter again.
+void LeaveFilter() {
+  SetCurrentView(FILE_VIEW);
+  globals::Ui->SearchBar->SetText("");
+  globals::Matches.clear();
+}
+
+}  // namespace
+
+void BuffSearchView::Update(widgets::Table& table) {
+  static const term::Color green = term::GetColor("green");
+  static const term::Color yellow = term::GetColor("yellow");
+
+  if (globals::Matches.empty()) {
+    FILE_VIEW.Update(table);
+    return;
+  }
+  table.Clear();
+  const std::size_t shown = std::min(globals::Matches.size(), kMaxRows);
+  for (std::size_t k = 0; k < shown; ++k) {
+    const client::FileNode* node = MatchedChild(k);
+    if (node == nullptr) continue;
+    const std::vector<int> offsets = utils::Unique(globals::Matches[k].MatchedIndexes);
+    const int row = static_cast<int>(k);
+    if (node->IsDirectory()) {
+      table.SetCell(
+          row, 0,
+          GetCell(utils::GetMatchedString(offsets, node->Path, "[blue:-:bi]", widgets::Escape),
+                  yellow, true));
+    } else {
+      table.SetCell(
+          row, 0,
+          GetCell(utils::GetMatchedString(offsets, node->Title, "[yellow:-:bi]", widgets::Escape),
+                  green, true));
+    }
+  }
+}
+
+void BuffSearchView::ShowChildrenContent() {
+  client::FileNode* node = SelectedMatch();
+  SetCurrentView(FILE_VIEW);
+  if (node != nullptr && node->IsDirectory()) {
+    globals::DirTree = node;
+    FILE_VIEW.Update(*globals::Ui->ExpandedView);
+  } else if (node != nullptr && !AddAndPlay(*node, "Could not Play the Song")) {
+    Send("Could Not add the Song " + widgets::Escape(node->AbsolutePath) + " to the Playlist");
+  }
+  LeaveFilter();
+}
+
+void BuffSearchView::AddToPlaylist() {
+  const client::FileNode* node = SelectedMatch();
+  if (node == nullptr) return;
+  const std::string name = widgets::Escape(node->Path);
+  if (globals::Conn->Run("add", {node->AbsolutePath}))
+    Send("URI Added " + name + " to the Playlist");
+  else
+    Send("Could Not Add URI " + name + " to the Playlist");
+}
+
+void BuffSearchView::FocusBuffSearchView() {
+  SetCurrentView(BUFF_SEARCH_VIEW);
+  globals::Ui->App->SetFocus(globals::Ui->SearchBar);
+}
+
+void BuffSearchView::Quit() {
+  LeaveFilter();
+}
+
+void BuffSearchView::ShowParentContent() {
+  Send("Not Allowed in this View");
+}
+
+}  // namespace views
