@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "queue_server.h"
+#include "support.h"
 #include "support/nalvo_session.h"
 #include "support/pty_terminal.h"
 
@@ -61,11 +61,6 @@ const std::map<std::string, std::vector<Press>> kRounds = {
     {"-", {{"-", kStatusRow, "Volume: 40"}, {"=", kStatusRow, "Volume: 50"}}},
 };
 
-double Median(std::vector<double> samples) {
-  std::sort(samples.begin(), samples.end());
-  return samples[samples.size() / 2];
-}
-
 void BM_KeyToFrame(benchmark::State& state, const std::string& key) {
   const bench::QueueServer& server = TheServer();
   server.Send("stop");
@@ -95,10 +90,10 @@ void BM_KeyToFrame(benchmark::State& state, const std::string& key) {
             std::chrono::duration<double, std::milli>(Clock::now() - start).count());
       }
     }
-    state.SetIterationTime(Median(samples.at(key)) / 1000);
+    state.SetIterationTime(bench::Median(samples.at(key)) / 1000);
   }
   for (const auto& [pressed, times] : samples) {
-    state.counters[pressed + " median_ms"] = Median(times);
+    state.counters[pressed + " median_ms"] = bench::Median(times);
     state.counters[pressed + " worst_ms"] = *std::max_element(times.begin(), times.end());
   }
 

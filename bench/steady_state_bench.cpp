@@ -17,17 +17,14 @@
 // /proc/<pid>/stat and have the kernel's clock-tick resolution (10 ms), small next to 30 s.
 
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <string>
 
-#include "queue_server.h"
+#include "support.h"
 #include "support/nalvo_session.h"
 #include "support/pty_terminal.h"
 
@@ -41,25 +38,6 @@ constexpr int kRows = 60;
 constexpr auto kMeasured = 30s;
 
 using bench::Die;
-
-// CPU time a process has used so far (all its threads, user and system).
-std::chrono::duration<double> ProcessCpu(pid_t pid) {
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  std::string text;  // one line
-  std::getline(stat, text);
-  // The command name in parentheses may hold spaces: the fields start after its ")".
-  const auto close = text.rfind(')');
-  if (close == std::string::npos) Die("cannot read /proc/" + std::to_string(pid) + "/stat");
-  std::istringstream fields(text.substr(close + 1));
-  // Fields 3 (state) to 13 come before utime (14) and stime (15).
-  std::string skipped;
-  for (int field = 3; field <= 13; ++field) fields >> skipped;
-  unsigned long long user = 0;
-  unsigned long long system = 0;
-  if (!(fields >> user >> system)) Die("cannot parse /proc/" + std::to_string(pid) + "/stat");
-  static const double ticksPerSecond = static_cast<double>(::sysconf(_SC_CLK_TCK));
-  return std::chrono::duration<double>(static_cast<double>(user + system) / ticksPerSecond);
-}
 
 // The server with its 2,000-song queue, the silent song first, started on first use and
 // kept for the whole run.
@@ -83,15 +61,15 @@ void MeasureSteadyState(benchmark::State& state, const bench::QueueServer& serve
 
   for (auto _ : state) {
     const std::size_t bytesBefore = nalvo->Output().size();
-    const auto nalvoBefore = ProcessCpu(nalvo->Pid());
-    const auto mpdBefore = ProcessCpu(server.Mpd().Pid());
+    const double nalvoBefore = bench::ProcessCpuSeconds(nalvo->Pid());
+    const double mpdBefore = bench::ProcessCpuSeconds(server.Mpd().Pid());
     const auto start = Clock::now();
     const auto end = start + kMeasured;
     // Keeps reading the terminal, so that nalvo never waits to write.
     nalvo->WaitUntil([&] { return Clock::now() >= end; }, kMeasured + 5s);
     const std::chrono::duration<double> wall = Clock::now() - start;
-    const double nalvoCpu = (ProcessCpu(nalvo->Pid()) - nalvoBefore).count();
-    const double mpdCpu = (ProcessCpu(server.Mpd().Pid()) - mpdBefore).count();
+    const double nalvoCpu = bench::ProcessCpuSeconds(nalvo->Pid()) - nalvoBefore;
+    const double mpdCpu = bench::ProcessCpuSeconds(server.Mpd().Pid()) - mpdBefore;
     const auto bytes = static_cast<double>(nalvo->Output().size() - bytesBefore);
 
     state.SetIterationTime(wall.count());

@@ -38,8 +38,7 @@ void LeaveFilter() {
 }  // namespace
 
 void BuffSearchView::Update(widgets::Table& table) {
-  static const term::Color green = term::GetColor("green");
-  static const term::Color yellow = term::GetColor("yellow");
+  const ViewColors& colors = Colors();
 
   if (globals::Matches.empty()) {
     FILE_VIEW.Update(table);
@@ -52,17 +51,12 @@ void BuffSearchView::Update(widgets::Table& table) {
     if (node == nullptr) continue;
     const std::vector<int> offsets = utils::Unique(globals::Matches[k].MatchedIndexes);
     const int row = static_cast<int>(k);
-    if (node->IsDirectory()) {
-      table.SetCell(
-          row, 0,
-          GetCell(utils::GetMatchedString(offsets, node->Path, "[blue:-:bi]", widgets::Escape),
-                  yellow, true));
-    } else {
-      table.SetCell(
-          row, 0,
-          GetCell(utils::GetMatchedString(offsets, node->Title, "[yellow:-:bi]", widgets::Escape),
-                  green, true));
-    }
+    // A folder is matched by its name, a song by its title.
+    const bool folder = node->IsDirectory();
+    const std::string text =
+        utils::GetMatchedString(offsets, folder ? node->Path : node->Title,
+                                folder ? "[blue:-:bi]" : "[yellow:-:bi]", widgets::Escape);
+    table.SetCell(row, 0, GetCell(text, folder ? colors.yellow : colors.green, true));
   }
 }
 

@@ -44,10 +44,7 @@ std::vector<core::Result<mpd::Reply>> SongTags(
 }  // namespace
 
 void FileView::Update(widgets::Table& table) {
-  static const term::Color green = term::GetColor("green");
-  static const term::Color purple = term::GetColor("purple");
-  static const term::Color yellow = term::GetColor("yellow");
-  static const term::Color blue = term::GetColor("blue");
+  const ViewColors& colors = Colors();
 
   table.Clear();
   const auto& children = globals::DirTree->Children;
@@ -57,17 +54,17 @@ void FileView::Update(widgets::Table& table) {
     const client::FileNode& child = *children[i];
     const int row = static_cast<int>(i);
     if (child.IsDirectory()) {
-      table.SetCell(row, 0, GetCell(widgets::Escape(child.Path), yellow, true));
+      table.SetCell(row, 0, GetCell(widgets::Escape(child.Path), colors.yellow, true));
       continue;
     }
     const mpd::Attributes* song = tags[i] && !tags[i]->empty() ? &tags[i]->front() : nullptr;
     if (song == nullptr || song->Get("Title").empty()) {
-      table.SetCell(row, 0, GetCell(widgets::Escape(child.Path), blue, true));
+      table.SetCell(row, 0, GetCell(widgets::Escape(child.Path), colors.blue, true));
       continue;
     }
-    table.SetCell(row, 0, GetCell(Column(song->Get("Title"), third), green, false));
-    table.SetCell(row, 1, GetCell(Column(song->Get("Artist"), third), purple, false));
-    table.SetCell(row, 2, GetCell(widgets::Escape(song->Get("Album")), yellow, false));
+    table.SetCell(row, 0, GetCell(Column(song->Get("Title"), third), colors.green, false));
+    table.SetCell(row, 1, GetCell(Column(song->Get("Artist"), third), colors.purple, false));
+    table.SetCell(row, 2, GetCell(widgets::Escape(song->Get("Album")), colors.yellow, false));
   }
 }
 

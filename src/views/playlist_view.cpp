@@ -35,14 +35,10 @@ void PlaylistView::ShowParentContent() {
 }
 
 void PlaylistView::Update(widgets::Table& table) {
+  const ViewColors& colors = Colors();
   auto queue = globals::Conn->Run("playlistinfo");
   table.Clear();
   if (!queue) return;
-
-  static const term::Color green = term::GetColor("green");
-  static const term::Color purple = term::GetColor("purple");
-  static const term::Color yellow = term::GetColor("yellow");
-  static const term::Color blue = term::GetColor("blue");
 
   const int third = table.GetInnerRect().width / 3;
   int row = 0;
@@ -51,11 +47,11 @@ void PlaylistView::Update(widgets::Table& table) {
     const std::string_view artist = song.Get("Artist");
     const std::string_view album = song.Get("Album");
     if (title.empty() || artist.empty() || album.empty()) {
-      table.SetCell(row, 0, GetCell(Column(song.Get("file"), third), blue, true));
+      table.SetCell(row, 0, GetCell(Column(song.Get("file"), third), colors.blue, true));
     } else {
-      table.SetCell(row, 0, GetCell(Column(title, third), green, false));
-      table.SetCell(row, 1, GetCell(Column(artist, third), purple, false));
-      table.SetCell(row, 2, GetCell(widgets::Escape(album), yellow, false));
+      table.SetCell(row, 0, GetCell(Column(title, third), colors.green, false));
+      table.SetCell(row, 1, GetCell(Column(artist, third), colors.purple, false));
+      table.SetCell(row, 2, GetCell(widgets::Escape(album), colors.yellow, false));
     }
     ++row;
   }

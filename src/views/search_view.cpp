@@ -24,10 +24,7 @@ void AddSelected(bool addAndPlay) {
 }  // namespace
 
 void SearchView::Update(widgets::Table& table) {
-  static const term::Color green = term::GetColor("green");
-  static const term::Color purple = term::GetColor("purple");
-  static const term::Color yellow = term::GetColor("yellow");
-  static const term::Color white = term::GetColor("white");
+  const ViewColors& colors = Colors();
 
   table.Clear();
   const int third = table.GetInnerRect().width / 3;
@@ -37,19 +34,19 @@ void SearchView::Update(widgets::Table& table) {
         [&](const auto& e) {
           using Entry = std::decay_t<decltype(e)>;
           if constexpr (std::is_same_v<Entry, client::TrackEntry>) {
-            table.SetCell(row, 0, GetCell(Column(e.Title, third), green, false));
-            table.SetCell(row, 1, GetCell(Column(e.Artist, third), purple, false));
-            table.SetCell(row, 2, GetCell(widgets::Escape(e.Album), yellow, false));
+            table.SetCell(row, 0, GetCell(Column(e.Title, third), colors.green, false));
+            table.SetCell(row, 1, GetCell(Column(e.Artist, third), colors.purple, false));
+            table.SetCell(row, 2, GetCell(widgets::Escape(e.Album), colors.yellow, false));
           } else if constexpr (std::is_same_v<Entry, client::AlbumEntry>) {
-            table.SetCell(row, 0, GetCell(Column(e.Album, third), yellow, false));
-            table.SetCell(row, 1, GetCell(Column(e.Artist, third), purple, false));
+            table.SetCell(row, 0, GetCell(Column(e.Album, third), colors.yellow, false));
+            table.SetCell(row, 1, GetCell(Column(e.Artist, third), colors.purple, false));
           } else if (e.Text.starts_with(client::WHITE_AND_BOLD)) {
             // A group header: its own tag makes it white and bold; the selection skips it.
-            auto header = GetCell(e.Text, white, true);
+            auto header = GetCell(e.Text, colors.white, true);
             header->SetSelectable(false);
             table.SetCell(row, 0, std::move(header));
           } else {
-            table.SetCell(row, 0, GetCell(widgets::Escape(e.Text), purple, false));
+            table.SetCell(row, 0, GetCell(widgets::Escape(e.Text), colors.purple, false));
           }
         },
         entry);

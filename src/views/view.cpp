@@ -16,6 +16,13 @@ void SetCurrentView(View& view) {
   CurrentView = &view;
 }
 
+const ViewColors& Colors() {
+  static const ViewColors colors{term::GetColor("green"), term::GetColor("purple"),
+                                 term::GetColor("yellow"), term::GetColor("blue"),
+                                 term::GetColor("white")};
+  return colors;
+}
+
 widgets::TableCellPtr GetCell(std::string text, term::Color foreground, bool bold) {
   // Otherwise a new cell as the toolkit makes it: selectable, and transparent, so the black
   // shows only where the table itself is black.

@@ -46,6 +46,17 @@ class View {
 extern View* CurrentView;
 void SetCurrentView(View& view);
 
+// The colours the views paint with, by the toolkit's names: green (palette 2), purple (5),
+// yellow (11), blue (12) and white (15).
+struct ViewColors {
+  term::Color green;
+  term::Color purple;
+  term::Color yellow;
+  term::Color blue;
+  term::Color white;
+};
+const ViewColors& Colors();
+
 // A table cell as every view makes them: `text` (it may carry colour tags) left-aligned in
 // `foreground` on black, bold or not, selectable.
 widgets::TableCellPtr GetCell(std::string text, term::Color foreground, bool bold);

@@ -256,16 +256,13 @@ TEST(Commands, KeysDriveARealServer) {
   auto session = StartSession({
       .mpdConfig = {"audio_output {\n  type \"null\"\n  name \"soft\"\n"
                     "  mixer_type \"software\"\n}"},
-      .prepare = [](testsupport::RealMpd& mpd) -> core::Result<void> {
-        for (const char* name : {"Long/one.wav", "Long/two.wav"}) {
-          if (auto written = testsupport::WriteSilentWav(mpd.MusicDirectory() / name, 200,
-                                                         {.title = name + 5});
-              !written)
-            return written;
-        }
-        if (auto updated = mpd.Update(); !updated) return updated;
-        return Commands(mpd, {"add \"Long\"", "setvol 50"});
-      },
+      .prepare =
+          [](testsupport::RealMpd& mpd) {
+            return AddLongSongs(
+                mpd,
+                {{"Long/one.wav", {.title = "one.wav"}}, {"Long/two.wav", {.title = "two.wav"}}},
+                {"add \"Long\"", "setvol 50"});
+          },
   });
   ASSERT_TRUE(session) << session.error().message;
   PtyTerminal& nalvo = *(*session)->nalvo;

@@ -98,6 +98,18 @@ core::Result<void> Commands(const testsupport::RealMpd& mpd,
   return {};
 }
 
+core::Result<void> AddLongSongs(testsupport::RealMpd& mpd, const std::vector<LongSong>& songs,
+                                const std::vector<std::string>& commands) {
+  for (const LongSong& song : songs) {
+    if (auto written =
+            testsupport::WriteSilentWav(mpd.MusicDirectory() / song.path, 200, song.tags);
+        !written)
+      return written;
+  }
+  if (auto updated = mpd.Update(); !updated) return updated;
+  return Commands(mpd, commands);
+}
+
 std::unique_ptr<testsupport::PtyTerminal> StartOnIdleServer(testsupport::FakeMpd& mpd,
                                                             const testsupport::NalvoHome& home,
                                                             std::string status) {

@@ -85,6 +85,16 @@ core::Result<std::unique_ptr<Session>> StartSession(SessionOptions options = {})
 // Sends each line to `mpd` in turn; the first failure names its line.
 core::Result<void> Commands(const testsupport::RealMpd& mpd, const std::vector<std::string>& lines);
 
+// A song a real mpd can play for a while (the fixture songs last a fraction of a second).
+struct LongSong {
+  std::string path;  // in the music directory
+  testsupport::WavTags tags{};
+};
+
+// Writes each song as 200 seconds of silence, rescans the library, then sends `commands`.
+core::Result<void> AddLongSongs(testsupport::RealMpd& mpd, const std::vector<LongSong>& songs,
+                                const std::vector<std::string>& commands = {});
+
 // Scripts `mpd` as an idle server with one song in its library, an empty queue and `status`
 // as its status reply, and starts nalvo against it in a private home (kept in `home`).
 std::unique_ptr<testsupport::PtyTerminal> StartOnIdleServer(testsupport::FakeMpd& mpd,

@@ -280,14 +280,12 @@ TEST(BufferSearch, FiltersTheShownFolderWhileTheUserTypes) {
 // Names that look like colour tags show as they are, in every view, the status bar and a
 // notification; the filter highlights exactly the matched characters inside them.
 TEST(Escaping, BracketedNamesShowWholeEverywhere) {
-  auto session = StartSession({.prepare = [](testsupport::RealMpd& mpd) -> core::Result<void> {
-    if (auto written = testsupport::WriteSilentWav(
-            mpd.MusicDirectory() / "[red]x" / "Song [Live].wav", 200,
-            {.title = "Song [Live]", .artist = "[blue]Band", .album = "Live [at] Home"});
-        !written)
-      return written;
-    if (auto updated = mpd.Update(); !updated) return updated;
-    return Commands(mpd, {"add \"[red]x/Song [Live].wav\"", "play 0"});
+  auto session = StartSession({.prepare = [](testsupport::RealMpd& mpd) {
+    return AddLongSongs(
+        mpd,
+        {{"[red]x/Song [Live].wav",
+          {.title = "Song [Live]", .artist = "[blue]Band", .album = "Live [at] Home"}}},
+        {"add \"[red]x/Song [Live].wav\"", "play 0"});
   }});
   ASSERT_TRUE(session) << session.error().message;
   PtyTerminal& nalvo = *(*session)->nalvo;

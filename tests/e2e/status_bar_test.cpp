@@ -63,13 +63,9 @@ std::string TimeText(const PtyTerminal& nalvo) {
 
 // A 200-second song with tags, queued and playing from 65 seconds, shuffle on, repeat off.
 core::Result<void> PlayLongSong(testsupport::RealMpd& mpd) {
-  if (auto written = testsupport::WriteSilentWav(mpd.MusicDirectory() / kLongSong, 200,
-                                                 {.title = "Long Silence", .artist = "Test Tones"});
-      !written)
-    return written;
-  if (auto updated = mpd.Update(); !updated) return updated;
-  return Commands(mpd,
-                  {"add \"" + kLongSong + "\"", "random 1", "repeat 0", "play 0", "seekcur 65"});
+  return AddLongSongs(
+      mpd, {{kLongSong, {.title = "Long Silence", .artist = "Test Tones"}}},
+      {"add \"" + kLongSong + "\"", "random 1", "repeat 0", "play 0", "seekcur 65"});
 }
 
 TEST(StatusBar, FollowsThePlayerThroughPlayPauseAndStop) {

@@ -1,15 +1,22 @@
 #pragma once
 
-// The server of the whole-program benchmarks: a real mpd whose queue holds a generated
-// library's songs, the first few of them real silent WAV files that it can play (the
+// What the whole-program benchmarks share: the server they measure nalvo against, and small
+// helpers for their figures.
+//
+// The server: a real mpd over a generated library whose queue
+// holds its first songs, the first few of them real silent WAV files that it can play (the
 // generated songs have no files behind them), and a home whose configuration points nalvo at
 // it. Started once and kept for the whole run; one benchmark thread uses it.
 
+#include <sys/types.h>
+
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "support/library_database.h"
 #include "support/nalvo_process.h"
 #include "support/real_mpd.h"
 #include "support/temp_dir.h"
@@ -17,10 +24,16 @@
 namespace bench {
 
 struct QueueOptions {
+  // Songs in the library: the playable ones, then generated ones.
   std::size_t length = 2'000;
+  // How many of them, from the first, go into the queue.
+  std::size_t queued = SIZE_MAX;
   // How many of the first songs are playable: "Silence 1", "Silence 2", ... by "Test Tones",
   // album kSilenceAlbum, each kSilenceSeconds long.
   int playable = 1;
+  // More songs after those, grouped by artist and album as GenerateSongs groups them; in the
+  // library, not in the queue.
+  std::vector<testsupport::GeneratedSong> extra{};
   // Raw mpd configuration lines, as RealMpd::Options::extraConfig.
   std::vector<std::string> mpdConfig{};
 };
@@ -49,5 +62,12 @@ class QueueServer {
 
 // Prints "bench: `what`" and ends the program.
 [[noreturn]] void Die(const std::string& what);
+
+// CPU time a process has used so far, all its threads, user and system, in seconds; the
+// kernel's clock-tick resolution (10 ms).
+double ProcessCpuSeconds(pid_t pid);
+
+// The middle value of `samples` (the upper one of an even count).
+double Median(std::vector<double> samples);
 
 }  // namespace bench

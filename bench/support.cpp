@@ -1,7 +1,12 @@
-#include "queue_server.h"
+#include "support.h"
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <sstream>
 
 #include "mpd/connection.h"
 #include "support/library_database.h"
@@ -13,6 +18,30 @@ namespace bench {
 void Die(const std::string& what) {
   std::fprintf(stderr, "bench: %s\n", what.c_str());
   std::exit(1);
+}
+
+double ProcessCpuSeconds(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string text;  // one line
+  std::getline(stat, text);
+  // The command name in parentheses may hold spaces: the fields start after its ")".
+  const auto close = text.rfind(')');
+  if (close == std::string::npos) Die("cannot read /proc/" + std::to_string(pid) + "/stat");
+  std::istringstream fields(text.substr(close + 1));
+  // Fields 3 (state) to 13 come before utime (14) and stime (15).
+  std::string skipped;
+  for (int field = 3; field <= 13; ++field) fields >> skipped;
+  unsigned long long user = 0;
+  unsigned long long system = 0;
+  if (!(fields >> user >> system)) Die("cannot parse /proc/" + std::to_string(pid) + "/stat");
+  static const double ticksPerSecond = static_cast<double>(::sysconf(_SC_CLK_TCK));
+  return static_cast<double>(user + system) / ticksPerSecond;
+}
+
+double Median(std::vector<double> samples) {
+  if (samples.empty()) return 0;
+  std::sort(samples.begin(), samples.end());
+  return samples[samples.size() / 2];
 }
 
 QueueServer::QueueServer(QueueOptions options) {
@@ -37,6 +66,8 @@ QueueServer::QueueServer(QueueOptions options) {
   std::vector<testsupport::GeneratedSong> generated =
       testsupport::GenerateSongs(options.length - songs.size());
   songs.insert(songs.end(), generated.begin(), generated.end());
+  const std::size_t queued = std::min(options.queued, songs.size());
+  songs.insert(songs.end(), options.extra.begin(), options.extra.end());
   if (auto written = testsupport::WriteDatabase(dir_.Path() / "db", songs); !written)
     Die(written.error().message);
   auto started = testsupport::RealMpd::Start({.musicDirectory = music,
@@ -47,8 +78,8 @@ QueueServer::QueueServer(QueueOptions options) {
 
   // One command list: one round trip for the whole queue.
   std::vector<mpd::Command> adds;
-  adds.reserve(songs.size());
-  for (const auto& song : songs) adds.push_back({"add", {song.Uri()}});
+  adds.reserve(queued);
+  for (std::size_t i = 0; i < queued; ++i) adds.push_back({"add", {songs[i].Uri()}});
   auto conn = mpd::Connection::Open(
       mpd::ComposeAddress(mpd_->NetworkType(), mpd_->NetworkAddress(), mpd_->PortText()));
   if (!conn) Die(conn.error().message);
