@@ -141,9 +141,8 @@ void OpenAlbumOf(PtyTerminal& nalvo, const std::string& artist) {
 void BM_SearchChar(benchmark::State& state) {
   auto nalvo = Start();
   std::vector<double> samples;
-  const auto suggestions = [&] {
-    return nalvo->Row(kSuggestionRow).find("═══") == std::string::npos;
-  };
+  // The first suggestion covers the bar's bottom edge from its second cell on.
+  const auto suggestions = [&] { return !nalvo->Row(kSuggestionRow).starts_with("╚═══"); };
   for (auto _ : state) {
     nalvo->Type("?");
     Expect(

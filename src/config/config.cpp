@@ -38,7 +38,7 @@ core::Result<void> Init() {
   GlobalStore() = Store();
 
   defaults.clear();
-  defaults.reserve(10);
+  defaults.reserve(11);
   defaults.emplace_back("ADDITIONAL_PADDING_X", Value{std::int64_t{12}});
   defaults.emplace_back("ADDITIONAL_PADDING_Y", Value{std::int64_t{16}});
   defaults.emplace_back("IMAGE_WIDTH_EXTRA_X", Value{-1.5});
@@ -50,6 +50,9 @@ core::Result<void> Init() {
   defaults.emplace_back("MUSIC_DIRECTORY", Value{WithSlash(std::move(*musicDirectory))});
   defaults.emplace_back("DEFAULT_IMAGE_PATH", Value{std::string("default.jpg")});
   defaults.emplace_back("CACHE_DIR", Value{WithSlash(USER_CACHE_DIR)});
+  // Where the album information is asked for; a setting so that it can be pointed elsewhere.
+  defaults.emplace_back("LASTFM_API_URL",
+                        Value{std::string("https://ws.audioscrobbler.com/2.0/")});
 
   BuildKeyTables();
   return {};

@@ -20,6 +20,7 @@
 #include "notify/notification.h"
 #include "render/renderer.h"
 #include "ui/app.h"
+#include "ui/image_area.h"
 #include "ui/shared.h"
 #include "utils/colors.h"
 #include "views/playlist_view.h"
@@ -57,6 +58,7 @@ struct ServiceUnhooker {
     render::SetNotificationServer(nullptr);
     globals::Renderer = nullptr;
     ui::ConnectRenderer(nullptr);
+    ui::SetImageAreaListener(nullptr);
   }
 };
 
@@ -97,6 +99,7 @@ int Run() {
   ServiceUnhooker unhooker;
   globals::Renderer = renderer.get();
   ui::ConnectRenderer(renderer.get());
+  ui::SetImageAreaListener([raw = renderer.get()] { raw->AreaChanged(); });
 
   // The screen record; the terminal is taken over only when the loop runs.
   globals::Ui = ui::NewApplication(MakeTerminalScreen);

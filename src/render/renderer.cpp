@@ -7,19 +7,6 @@ namespace render {
 mpd::Connection* CONN = nullptr;
 client::NotificationSink* NOTIFY = nullptr;
 
-namespace {
-
-// Shows the cover of the song at `path`; true when something is now on screen and must be
-// hidden at the next message. The picture itself arrives with the cover-art lookup.
-bool ShowCover(std::string_view path) {
-  (void)path;
-  return false;
-}
-
-void HideCover() {}
-
-}  // namespace
-
 void SetConnection(mpd::Connection* connection) {
   CONN = connection;
 }
@@ -28,30 +15,86 @@ void SetNotificationServer(client::NotificationSink* server) {
   NOTIFY = server;
 }
 
+Renderer::Renderer(std::unique_ptr<CoverBackend> backend) : backend_(std::move(backend)) {}
+
 Renderer::~Renderer() {
-  c.Close();
+  {
+    std::lock_guard lock(mutex_);
+    closed_ = true;
+  }
+  changed_.notify_all();
 }
 
 void Renderer::Start(std::string path) {
-  task_ = std::jthread([this, path = std::move(path)]() mutable { OpenImage(std::move(path), c); });
+  task_ = std::jthread([this, path = std::move(path)]() mutable { OpenImage(std::move(path)); });
 }
 
 void Renderer::Send(std::string path) {
-  c.Send(std::move(path));
+  {
+    std::lock_guard lock(mutex_);
+    next_ = std::move(path);
+  }
+  changed_.notify_all();
 }
 
-void Renderer::OpenImage(std::string path, core::Channel<std::string>& queue) {
+void Renderer::AreaChanged() {
+  {
+    std::lock_guard lock(mutex_);
+    areaChanged_ = true;
+  }
+  changed_.notify_all();
+}
+
+bool Renderer::ShowScaled(const Image& cover) {
+  const Placement placement = backend_->Place();
+  // Before the first draw, or on a terminal that tells no pixel sizes: nothing to show, and
+  // nothing to say about it.
+  if (placement.Empty()) return false;
+  return backend_->Show(Scale(cover, placement.width, placement.height), placement.x, placement.y);
+}
+
+void Renderer::OpenImage(std::string message) {
   for (;;) {
-    const bool shown = path != kStop && ShowCover(path);
-    std::optional<std::string> next = queue.Receive();
-    if (shown) HideCover();
-    if (!next) return;  // shut down
-    path = std::move(*next);
+    std::optional<Image> cover;
+    if (message != kStop) {
+      auto loaded = backend_->Load(message);
+      if (loaded) cover = std::move(*loaded);
+    }
+    bool current = true;
+    {
+      std::lock_guard lock(mutex_);
+      // A newer song came while this one was looked up: its cover would be wrong now.
+      current = !next_.has_value();
+      areaChanged_ = false;
+    }
+    bool shown = current && cover && ShowScaled(*cover);
+
+    // Follows the image box until the next message.
+    for (;;) {
+      std::unique_lock lock(mutex_);
+      changed_.wait(lock, [&] { return next_.has_value() || areaChanged_ || closed_; });
+      if (closed_ || next_) {
+        const bool closing = closed_;
+        if (!closing) message = std::exchange(next_, std::nullopt).value();
+        lock.unlock();
+        if (shown) backend_->Hide();
+        if (closing) {
+          backend_.reset();  // the overlay goes on this thread, with its connection
+          return;
+        }
+        break;
+      }
+      areaChanged_ = false;
+      lock.unlock();
+      if (!cover) continue;
+      if (shown) backend_->Hide();
+      shown = ShowScaled(*cover);
+    }
   }
 }
 
 std::unique_ptr<Renderer> NewRenderer() {
-  return std::make_unique<Renderer>();
+  return std::make_unique<Renderer>(NewCoverBackend());
 }
 
 }  // namespace render

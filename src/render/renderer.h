@@ -1,25 +1,32 @@
 #pragma once
 
-// The cover-art renderer: a task of its own that takes song paths, or "stop", from an
-// unbuffered queue, shows the picture for each path and hides it when the next message comes.
-// The status bar tells it about each new current song (through ui::RendererHandle); start-up
-// starts it with the song that is current then.
+// The cover-art renderer: a task of its own that shows the current song's cover over the
+// image box and hides it when the song changes or stops. The status bar tells it about each
+// new current song (through ui::RendererHandle), start-up starts it with the song that is
+// current then, and the screen tells it when the image box moved or changed size.
 //
-// This file holds the task and its queue. Finding the picture and laying it over the
-// terminal plug in at ShowCover/HideCover; until they do, messages are taken and nothing is
-// shown.
+// Telling it never waits: the messages go into a one-place mailbox where the newest
+// replaces any older one still waiting, so the drawing pass never stands still behind a
+// lookup (a slow disk, a Last.fm download). A cover whose song stopped being current while it
+// was looked up is not shown. After a resize the picture shown is placed and scaled anew
+// without another lookup.
 //
-// Owns its task, which the destructor ends (closing the queue) and joins. Send may be called
-// from any thread; Start once, from the thread that owns the renderer.
+// Owns its task and what it shows with (the CoverBackend, used on the task alone). The
+// destructor ends the task, which takes its picture off the screen first. Send and
+// AreaChanged may be called from any thread; Start once, from the thread that owns the
+// renderer.
 
+#include <condition_variable>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
 
 #include "client/notification.h"
-#include "core/channel.h"
 #include "mpd/connection.h"
+#include "render/cover_backend.h"
 #include "ui/shared.h"
 
 namespace render {
@@ -37,24 +44,33 @@ void SetNotificationServer(client::NotificationSink* server);
 
 class Renderer : public ui::RendererHandle {
  public:
-  Renderer() = default;
+  explicit Renderer(std::unique_ptr<CoverBackend> backend);
   ~Renderer() override;
   Renderer(const Renderer&) = delete;
   Renderer& operator=(const Renderer&) = delete;
 
-  // Starts the task with `path` as its first message.
+  // Starts the task with `path` (a song's library path, or kStop) as its first message.
   void Start(std::string path);
-  // Hands `path` to the task; returns once the task has taken it, or at once when the
-  // renderer has been shut down.
+  // Tells the task the new current song, or kStop. Never waits.
   void Send(std::string path) override;
+  // Tells the task that the image box moved or changed size. Never waits.
+  void AreaChanged();
 
  private:
-  // The task: shows `path`'s picture, then waits for the next message, hides the picture and
-  // goes on with the new message, until the queue is closed.
-  void OpenImage(std::string path, core::Channel<std::string>& queue);
+  // The task: shows `path`'s cover, then follows the messages until the renderer goes.
+  void OpenImage(std::string path);
+  // Places, scales and shows `cover`; true when it is on screen.
+  bool ShowScaled(const Image& cover);
 
-  core::Channel<std::string> c;
-  std::jthread task_;  // last: joined before the queue goes away
+  std::unique_ptr<CoverBackend> backend_;  // the task's alone once it runs
+
+  std::mutex mutex_;  // guards the three below
+  std::condition_variable changed_;
+  std::optional<std::string> next_;  // the newest message not yet taken
+  bool areaChanged_ = false;
+  bool closed_ = false;
+
+  std::jthread task_;  // last: joined before the rest goes away
 };
 
 std::unique_ptr<Renderer> NewRenderer();

@@ -7,6 +7,8 @@
 // numbers travel together under one lock, so a reader never sees a rectangle half updated by
 // a resize.
 
+#include <functional>
+
 namespace ui {
 
 struct ImageArea {
@@ -18,7 +20,13 @@ struct ImageArea {
   friend bool operator==(const ImageArea&, const ImageArea&) = default;
 };
 
+// Stores the rectangle; when it differs from the last one, tells the listener (outside the
+// lock, on the caller's thread).
 void SetImageArea(const ImageArea& area);
 ImageArea GetImageArea();
+
+// Told whenever the rectangle changes (the cover-art renderer places its picture anew). Set
+// by start-up before the event loop runs and cleared on the way out; it must not wait.
+void SetImageAreaListener(std::function<void()> listener);
 
 }  // namespace ui

@@ -129,9 +129,13 @@ core::Result<std::unique_ptr<Session>> StartSession(SessionOptions options) {
     if (auto prepared = options.prepare(*session->mpd); !prepared)
       return std::unexpected(prepared.error());
   }
-  testsupport::ConnectHomeTo(session->home, *session->mpd);
-  session->nalvo = testsupport::StartNalvo(
-      session->home, testsupport::PtyOptions{.cols = options.cols, .rows = options.rows});
+  testsupport::ConnectHomeTo(session->home, *session->mpd, options.config);
+  session->nalvo = testsupport::StartNalvo(session->home,
+                                           testsupport::PtyOptions{.cols = options.cols,
+                                                                   .rows = options.rows,
+                                                                   .cellWidth = options.cellWidth,
+                                                                   .cellHeight = options.cellHeight,
+                                                                   .env = std::move(options.env)});
   // The navigation bar is drawn with the first frame; the rest of it follows at once.
   if (!session->nalvo->WaitForText("PlayList"))
     return core::Fail("nalvo drew no screen:\n" + session->nalvo->Text());

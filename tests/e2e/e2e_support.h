@@ -9,7 +9,9 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -77,6 +79,12 @@ struct SessionOptions {
   std::vector<std::string> mpdConfig{};
   // Runs against the server before nalvo starts: fill the queue, set the modes, play.
   std::function<core::Result<void>(testsupport::RealMpd&)> prepare{};
+  // More lines of nalvo's configuration (TOML).
+  std::vector<std::string> config{};
+  // nalvo's environment, as PtyOptions::env; and the pixel size of a cell, as PtyOptions.
+  std::map<std::string, std::optional<std::string>> env{};
+  int cellWidth = 0;
+  int cellHeight = 0;
 };
 
 // Starts the server, runs `prepare`, starts nalvo and waits until its screen is up.

@@ -49,16 +49,17 @@ core::Result<void> TagMp3(const std::filesystem::path& file, const SongFile& son
   TagLib::MPEG::File mp3(file.c_str());
   if (!mp3.isValid()) return core::Fail("not an MP3: " + file.string());
   TagLib::PropertyMap properties = Properties(song);
-  if (properties.isEmpty() && song.cover.empty()) return {};
+  const auto pictures = song.AllPictures();
+  if (properties.isEmpty() && pictures.empty()) return {};
   TagLib::ID3v2::Tag* tag = mp3.ID3v2Tag(true);
   tag->setProperties(properties);
-  if (!song.cover.empty()) {
+  for (const auto& [name, type] : pictures) {
     std::string mimeType;
-    auto picture = ReadPicture(song.cover, mimeType);
+    auto picture = ReadPicture(name, mimeType);
     if (!picture) return std::unexpected(picture.error());
     auto frame = std::make_unique<TagLib::ID3v2::AttachedPictureFrame>();
     frame->setMimeType(mimeType);
-    frame->setType(TagLib::ID3v2::AttachedPictureFrame::FrontCover);
+    frame->setType(static_cast<TagLib::ID3v2::AttachedPictureFrame::Type>(type));
     frame->setPicture(*picture);
     tag->addFrame(frame.release());  // the tag owns its frames
   }
@@ -71,13 +72,13 @@ core::Result<void> TagFlac(const std::filesystem::path& file, const SongFile& so
   TagLib::FLAC::File flac(file.c_str());
   if (!flac.isValid()) return core::Fail("not a FLAC: " + file.string());
   flac.xiphComment(true)->setProperties(Properties(song));
-  if (!song.cover.empty()) {
+  for (const auto& [name, type] : song.AllPictures()) {
     std::string mimeType;
-    auto bytes = ReadPicture(song.cover, mimeType);
+    auto bytes = ReadPicture(name, mimeType);
     if (!bytes) return std::unexpected(bytes.error());
     auto picture = std::make_unique<TagLib::FLAC::Picture>();
     picture->setMimeType(mimeType);
-    picture->setType(TagLib::FLAC::Picture::FrontCover);
+    picture->setType(static_cast<TagLib::FLAC::Picture::Type>(type));
     picture->setData(*bytes);
     flac.addPicture(picture.release());  // the file owns its pictures
   }
@@ -86,7 +87,7 @@ core::Result<void> TagFlac(const std::filesystem::path& file, const SongFile& so
 }
 
 core::Result<void> TagOgg(const std::filesystem::path& file, const SongFile& song) {
-  if (!song.cover.empty()) return core::Fail("no cover pictures in Ogg songs: " + song.path);
+  if (!song.AllPictures().empty()) return core::Fail("no pictures in Ogg songs: " + song.path);
   TagLib::Ogg::Vorbis::File ogg(file.c_str());
   if (!ogg.isValid()) return core::Fail("not an Ogg Vorbis: " + file.string());
   ogg.tag()->setProperties(Properties(song));
@@ -95,6 +96,13 @@ core::Result<void> TagOgg(const std::filesystem::path& file, const SongFile& son
 }
 
 }  // namespace
+
+std::vector<std::pair<std::string, int>> SongFile::AllPictures() const {
+  std::vector<std::pair<std::string, int>> all;
+  if (!cover.empty()) all.emplace_back(cover, 3);
+  all.insert(all.end(), pictures.begin(), pictures.end());
+  return all;
+}
 
 std::filesystem::path FixturePath(const std::filesystem::path& relative) {
   return std::filesystem::path(NALVO_FIXTURES_DIR) / relative;

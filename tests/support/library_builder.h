@@ -27,9 +27,15 @@ struct SongFile {
   int track = 0;  // 0: no track number
   // Further tags by their common property names ("ALBUMARTIST", "DATE", "GENRE", ...).
   std::vector<std::pair<std::string, std::string>> extraTags{};
-  // A picture from tests/fixtures/images ("cover.jpg", "cover.png") to embed; empty: none.
-  // Only MP3 and FLAC songs carry one.
+  // A picture from tests/fixtures/images ("cover.jpg", "cover.png") to embed as the front
+  // cover; empty: none. Only MP3 and FLAC songs carry pictures.
   std::string cover{};
+  // Further pictures after it, in this order: a fixture image and its picture type (3 the
+  // front cover, 4 the back cover, as ID3v2 and FLAC number them).
+  std::vector<std::pair<std::string, int>> pictures{};
+
+  // The cover first, then the further pictures.
+  std::vector<std::pair<std::string, int>> AllPictures() const;
 };
 
 // The path of a committed fixture file, e.g. FixturePath("images/cover.jpg").

@@ -43,10 +43,9 @@ PtyTerminal::PtyTerminal(const std::filesystem::path& program, PtyOptions option
   if (::ptsname_r(master_.Get(), slaveName, sizeof slaveName) != 0) {
     throw std::runtime_error("cannot name the pseudo-terminal");
   }
-  struct winsize size {};
-  size.ws_col = static_cast<unsigned short>(options.cols);
-  size.ws_row = static_cast<unsigned short>(options.rows);
-  ::ioctl(master_.Get(), TIOCSWINSZ, &size);
+  cellWidth_ = options.cellWidth;
+  cellHeight_ = options.cellHeight;
+  SetSize(options.cols, options.rows);
   emulator_.SetReplySink([this](std::string_view reply) { Type(reply); });
 
   // Everything the child needs is prepared before fork: only async-signal-safe calls
@@ -101,10 +100,16 @@ void PtyTerminal::Type(std::string_view bytes) {
 }
 
 void PtyTerminal::Resize(int cols, int rows) {
+  emulator_.Resize(cols, rows);
+  SetSize(cols, rows);
+}
+
+void PtyTerminal::SetSize(int cols, int rows) {
   struct winsize size {};
   size.ws_col = static_cast<unsigned short>(cols);
   size.ws_row = static_cast<unsigned short>(rows);
-  emulator_.Resize(cols, rows);
+  size.ws_xpixel = static_cast<unsigned short>(cols * cellWidth_);
+  size.ws_ypixel = static_cast<unsigned short>(rows * cellHeight_);
   ::ioctl(master_.Get(), TIOCSWINSZ, &size);
 }
 

@@ -32,6 +32,10 @@ inline constexpr std::chrono::milliseconds kPtyTimeout = 10s;
 struct PtyOptions {
   int cols = 80;
   int rows = 24;
+  // The pixel size of a cell the terminal reports with its size; 0, as most terminals
+  // without graphics report, gives no pixel size.
+  int cellWidth = 0;
+  int cellHeight = 0;
   std::vector<std::string> args{};
   // Environment of the child: the parent's, with these set (an empty optional unsets).
   // TERM is xterm-256color and COLORTERM unset unless given here.
@@ -113,7 +117,12 @@ class PtyTerminal {
   bool Pump(std::chrono::milliseconds wait);
   void Reap(bool block);
 
+  // Tells the program's side the size in cells and in pixels.
+  void SetSize(int cols, int rows);
+
   core::UniqueFd master_;
+  int cellWidth_ = 0;
+  int cellHeight_ = 0;
   pid_t pid_ = -1;
   std::optional<int> status_;
   std::string output_;

@@ -44,7 +44,7 @@ TEST_F(ConfigInit, BuildsTheDefaultsInOrder) {
   EXPECT_EQ(keys, (std::vector<std::string>{"ADDITIONAL_PADDING_X", "ADDITIONAL_PADDING_Y",
                                             "IMAGE_WIDTH_EXTRA_X", "IMAGE_WIDTH_EXTRA_Y",
                                             "NETWORK_TYPE", "NETWORK_ADDRESS", "MUSIC_DIRECTORY",
-                                            "DEFAULT_IMAGE_PATH", "CACHE_DIR"}));
+                                            "DEFAULT_IMAGE_PATH", "CACHE_DIR", "LASTFM_API_URL"}));
   EXPECT_EQ(config::KEY_MAP.size(), 21u);
 }
 

@@ -1,0 +1,33 @@
+#pragma once
+
+// What the renderer's task does with a song, apart from its own timing: find and decode the
+// song's cover, tell where the picture goes now, and show or hide it. The task calls these
+// from its own thread only, one at a time.
+
+#include <memory>
+#include <string>
+
+#include "core/error.h"
+#include "render/image.h"
+
+namespace render {
+
+class CoverBackend {
+ public:
+  virtual ~CoverBackend() = default;
+
+  // The decoded cover of the song at library path `path`, unscaled. May take long (a file to
+  // read, a download); fails when there is nothing to show.
+  virtual core::Result<Image> Load(const std::string& path) = 0;
+  // Where a picture goes now and how large it is.
+  virtual Placement Place() = 0;
+  // Shows `image` (already of the placement's size) at (x, y); false when nothing shows.
+  virtual bool Show(const Image& image, int x, int y) = 0;
+  virtual void Hide() = 0;
+};
+
+// The real thing: the lookup through the cache, the song file and Last.fm, the image box of
+// the screen and the terminal's cell size, and the X11 overlay.
+std::unique_ptr<CoverBackend> NewCoverBackend();
+
+}  // namespace render

@@ -1,0 +1,75 @@
+#pragma once
+
+// Pictures as the renderer handles them: decoded from JPEG, PNG or GIF (recognised by their
+// content, whatever the file is called), scaled with bilinear interpolation, and placed in
+// pixels over the image box of the screen.
+//
+// Pure functions and plain values; any thread.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "core/error.h"
+#include "ui/image_area.h"
+
+namespace render {
+
+// Pixels row by row, four bytes each: red, green, blue, alpha.
+struct Image {
+  int width = 0;
+  int height = 0;
+  std::vector<std::uint8_t> rgba;
+};
+
+// A picture of larger sides is refused rather than decoded: a cover is never that large, and
+// a hostile file must not take all memory.
+inline constexpr int kMaxSide = 16384;
+
+// Decodes a picture from its bytes.
+core::Result<Image> DecodeImage(std::string_view bytes);
+
+// Reads and decodes the picture file at `path`.
+core::Result<Image> LoadImage(const std::string& path);
+
+// `image` scaled to exactly `width` × `height` (both above 0) with bilinear interpolation;
+// the proportions are not kept.
+Image Scale(const Image& image, int width, int height);
+
+// The fine placement settings, in pixels.
+struct CoverSettings {
+  int paddingX = 12;     // added to the picture's x position
+  int paddingY = 16;     // added to its y position
+  float extraX = -1.5f;  // added to the cell width when sizing the picture
+  float extraY = -3.75f;
+};
+
+// The settings from the configuration (ADDITIONAL_PADDING_X/Y, IMAGE_WIDTH_EXTRA_X/Y).
+CoverSettings CoverSettingsFromConfig();
+
+// Where the picture goes and how large it is, in pixels of the terminal window.
+struct Placement {
+  int x = 0;
+  int y = 0;
+  int width = 0;
+  int height = 0;
+
+  // Nothing can be shown: before the first draw, or on a terminal without pixel sizes.
+  bool Empty() const { return width <= 0 || height <= 0; }
+  friend bool operator==(const Placement&, const Placement&) = default;
+};
+
+// The picture's place for the image box `area` (in cells) with cells of `cell` (width,
+// height) pixels. Computed in 32-bit floating point and cut toward zero, as the box's
+// pixels are: x = paddingX + ImgX × cell width, width = (extraX + cell width) × ImgW, and
+// the same downwards.
+Placement PlaceCover(const ui::ImageArea& area, std::pair<float, float> cell,
+                     const CoverSettings& settings);
+
+// Loads the picture at `uri` and scales it for `placement`; an error when it cannot be read
+// or decoded, or the placement is empty.
+core::Result<Image> GetImg(const std::string& uri, const Placement& placement);
+
+}  // namespace render

@@ -1,0 +1,37 @@
+#pragma once
+
+// Covers from Last.fm: the album information request (album.getinfo) and the download of the
+// picture it links to, over HTTP(S) with the certificate checked, time limits on both and a
+// size limit on what is read. Only a real picture is stored: an error page or anything else
+// that does not decode counts as a failure. The API key never appears in an error text.
+//
+// Runs on the renderer's task; nothing here is shared.
+
+#include <chrono>
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "core/error.h"
+
+namespace render {
+
+// How long a request may take to connect, and in all.
+inline constexpr std::chrono::seconds kConnectTimeout{5};
+inline constexpr std::chrono::seconds kTransferTimeout{15};
+// The most a picture, and an album information reply, may hold.
+inline constexpr std::size_t kMaxPictureBytes = 20 * 1024 * 1024;
+inline constexpr std::size_t kMaxReplyBytes = 4 * 1024 * 1024;
+
+// Asks Last.fm (LASTFM_API_URL, with LASTFM_API_KEY and LASTFM_AUTO_CORRECT) for the album's
+// pictures and stores the last one listed at `imagePath`; returns `imagePath`. Fails on a
+// transport error, a refused or failed request, an empty picture list, or a failed download.
+core::Result<std::string> getImageFromLastFM(std::string_view artist, std::string_view album,
+                                             const std::string& imagePath);
+
+// Downloads `url` and stores it at `imagePath` when it is a picture (a 2xx answer whose body
+// decodes); returns `imagePath`. A link that does not begin with "http" fails at once
+// ("image Not Received"); a failed write gives "could Not Write Image".
+core::Result<std::string> downloadImage(const std::string& url, const std::string& imagePath);
+
+}  // namespace render

@@ -1,0 +1,94 @@
+#include "render/lookup.h"
+
+#include <taglib/attachedpictureframe.h>
+#include <taglib/flacfile.h>
+#include <taglib/flacpicture.h>
+#include <taglib/id3v2tag.h>
+#include <taglib/mpegfile.h>
+
+#include "cache/cache.h"
+#include "config/config.h"
+#include "render/lastfm.h"
+#include "render/renderer.h"
+#include "utils/paths.h"
+
+namespace render {
+namespace {
+
+// Pictures are written for everyone to read, as the user's umask allows.
+constexpr mode_t kPictureMode = 0666;
+
+void Tell(std::string text) {
+  if (NOTIFY != nullptr) NOTIFY->Send(std::move(text));
+}
+
+std::string WritePicture(const TagLib::ByteVector& data, const std::string& imagePath) {
+  if (!cache::WriteFileAtomically(imagePath, std::string_view(data.data(), data.size()),
+                                  kPictureMode))
+    return {};
+  return imagePath;
+}
+
+}  // namespace
+
+std::string GetMp3Image(const std::string& songPath, const std::string& imagePath) {
+  TagLib::MPEG::File file(songPath.c_str(), /*readProperties=*/false);
+  if (!file.isValid() || file.ID3v2Tag() == nullptr) return {};
+  for (TagLib::ID3v2::Frame* frame : file.ID3v2Tag()->frameListMap()["APIC"]) {
+    if (auto* picture = dynamic_cast<TagLib::ID3v2::AttachedPictureFrame*>(frame))
+      return WritePicture(picture->picture(), imagePath);
+  }
+  return {};
+}
+
+std::string GetFlacImage(const std::string& songPath, const std::string& imagePath) {
+  TagLib::FLAC::File file(songPath.c_str(), /*readProperties=*/false);
+  if (!file.isValid()) return {};
+  for (TagLib::FLAC::Picture* picture : file.pictureList()) {
+    if (picture->type() == TagLib::FLAC::Picture::FrontCover)
+      return WritePicture(picture->data(), imagePath);
+  }
+  return {};
+}
+
+std::string ExtractImageFromFile(const std::string& uri, const std::string& imagePath) {
+  std::string extracted;
+  if (uri.ends_with(".mp3"))
+    extracted = GetMp3Image(uri, imagePath);
+  else if (uri.ends_with(".flac"))
+    extracted = GetFlacImage(uri, imagePath);
+  if (!extracted.empty()) return imagePath;
+
+  // The album gets the default picture, so that it is not looked up again.
+  const std::string defaultImage = config::GetString("DEFAULT_IMAGE_PATH");
+  (void)cache::Copy(defaultImage, imagePath);
+  return defaultImage;
+}
+
+std::string GetImagePath(std::string_view path) {
+  if (CONN == nullptr) return {};
+  auto song = CONN->Run("lsinfo", {path});
+  if (!song || song->empty()) return {};
+  const std::string artist(song->front().Get("Artist"));
+  const std::string album(song->front().Get("Album"));
+  const std::string imagePath = cache::GenerateName(artist, album);
+  if (cache::Exists(artist, album)) return imagePath;
+
+  const std::string file =
+      utils::CheckDirectoryFmt(config::GetString("MUSIC_DIRECTORY")) + std::string(path);
+  const std::string found = ExtractImageFromFile(file, imagePath);
+  if (found == imagePath) {
+    Tell("Extracted Image Successfully");
+    return imagePath;
+  }
+  // Exactly "TRUE": any other spelling leaves the network alone.
+  if (config::GetString("GET_COVER_ART_FROM_LAST_FM") != "TRUE") return found;
+  if (getImageFromLastFM(artist, album, imagePath)) {
+    Tell("Image From LastFM");
+    return imagePath;
+  }
+  Tell("Falling Back to Default Image.");
+  return found;
+}
+
+}  // namespace render

@@ -1,0 +1,85 @@
+// Pictures: decoded by their content, scaled exactly, and placed over the image box.
+
+#include "render/image.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "cache/cache.h"
+#include "support/library_builder.h"
+
+namespace {
+
+std::string Fixture(const char* name) {
+  return cache::ReadFile((testsupport::FixturePath("images") / name).string()).value_or("");
+}
+
+render::Image Solid(int width, int height, std::uint8_t red) {
+  render::Image image{width, height, {}};
+  for (int i = 0; i < width * height; ++i) image.rgba.insert(image.rgba.end(), {red, 10, 20, 255});
+  return image;
+}
+
+TEST(Image, DecodesJpegPngAndGifByContent) {
+  // A 1x1 red GIF.
+  const std::string gif(
+      "GIF89a\x01\x00\x01\x00\x80\x00\x00\xff\x00\x00\x00\x00\x00"
+      ",\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02\x44\x01\x00;",
+      35);
+  for (const std::string& bytes : {Fixture("cover.jpg"), Fixture("cover.png"), gif}) {
+    auto image = render::DecodeImage(bytes);
+    ASSERT_TRUE(image) << image.error().message;
+    EXPECT_GT(image->width, 0);
+    EXPECT_EQ(image->rgba.size(), static_cast<std::size_t>(image->width * image->height * 4));
+  }
+  EXPECT_EQ(render::DecodeImage(gif)->rgba, (std::vector<std::uint8_t>{255, 0, 0, 255}));
+  for (const std::string& bytes : {std::string("<html>Not Found</html>"), std::string()})
+    EXPECT_FALSE(render::DecodeImage(bytes));
+}
+
+TEST(Image, ScalesToExactlyTheSizeAsked) {
+  // Two pixels, black and white, four wide: the middle two are blends.
+  const render::Image row{2, 1, {0, 0, 0, 255, 255, 255, 255, 255}};
+  const render::Image wide = render::Scale(row, 4, 1);
+  ASSERT_EQ(wide.rgba.size(), 16u);
+  EXPECT_EQ((std::vector<int>{wide.rgba[0], wide.rgba[4], wide.rgba[8], wide.rgba[12]}),
+            (std::vector<int>{0, 64, 191, 255}));
+  // Proportions are not kept; a solid picture stays solid.
+  const render::Image scaled = render::Scale(Solid(600, 600, 200), 150, 162);
+  EXPECT_EQ(scaled.width, 150);
+  EXPECT_EQ(scaled.height, 162);
+  EXPECT_EQ(scaled.rgba, Solid(150, 162, 200).rgba);
+}
+
+TEST(Image, PlacesThePictureOverTheImageBox) {
+  const render::CoverSettings defaults;
+  struct Case {
+    ui::ImageArea area;
+    std::pair<float, float> cell;
+    render::CoverSettings settings;
+    render::Placement expected;
+  };
+  const Case cases[] = {
+      // Cells of 9 x 20 pixels, a box of 20 x 10 cells at column 3, row 2.
+      {{3, 2, 20, 10}, {9.f, 20.f}, defaults, {39, 56, 150, 162}},
+      // The width alone follows the cell width: no extra, 10-pixel cells, 20 cells.
+      {{0, 0, 20, 10}, {10.f, 20.f}, {12, 16, 0.f, -3.75f}, {12, 16, 200, 162}},
+      // Before the first draw, and on a terminal that tells no pixel sizes.
+      {{0, 0, 0, 0}, {9.f, 20.f}, defaults, {12, 16, 0, 0}},
+      {{3, 2, 20, 10}, {0.f, 0.f}, defaults, {12, 16, -30, -37}},
+  };
+  for (const Case& c : cases) {
+    const render::Placement placement = render::PlaceCover(c.area, c.cell, c.settings);
+    EXPECT_EQ(placement, c.expected);
+    EXPECT_EQ(placement.Empty(), c.expected.width <= 0 || c.expected.height <= 0);
+  }
+  EXPECT_FALSE(render::GetImg("/no/such/picture.jpg", {0, 0, 10, 10}));
+  EXPECT_FALSE(render::GetImg((testsupport::FixturePath("images") / "cover.jpg").string(), {}));
+  auto scaled =
+      render::GetImg((testsupport::FixturePath("images") / "cover.jpg").string(), {0, 0, 7, 5});
+  ASSERT_TRUE(scaled) << scaled.error().message;
+  EXPECT_EQ(scaled->width * scaled->height, 35);
+}
+
+}  // namespace
