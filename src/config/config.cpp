@@ -38,7 +38,7 @@ core::Result<void> Init() {
   GlobalStore() = Store();
 
   defaults.clear();
-  defaults.reserve(11);
+  defaults.reserve(12);
   defaults.emplace_back("ADDITIONAL_PADDING_X", Value{std::int64_t{12}});
   defaults.emplace_back("ADDITIONAL_PADDING_Y", Value{std::int64_t{16}});
   defaults.emplace_back("IMAGE_WIDTH_EXTRA_X", Value{-1.5});
@@ -53,6 +53,9 @@ core::Result<void> Init() {
   // Where the album information is asked for; a setting so that it can be pointed elsewhere.
   defaults.emplace_back("LASTFM_API_URL",
                         Value{std::string("https://ws.audioscrobbler.com/2.0/")});
+  // The most one reply from the server may hold, in MiB: far above any real library, so
+  // that only a reply that never ends meets it.
+  defaults.emplace_back("MAX_REPLY_MIB", Value{std::int64_t{1024}});
 
   BuildKeyTables();
   return {};

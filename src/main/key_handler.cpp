@@ -1,6 +1,7 @@
 #include "main/key_handler.h"
 
 #include "config/key_map.h"
+#include "mpd/listing.h"
 #include "views/view.h"
 
 namespace app {
@@ -11,7 +12,7 @@ namespace {
 // key, since another client may have changed it since the last draw; when it cannot be had,
 // the key goes on to the table.
 bool SwallowOnEmptyQueue(mpd::Connection& conn, client::NotificationSink& notify) {
-  auto queue = conn.Run("playlistinfo");
+  auto queue = mpd::ReadQueue(conn);
   if (!queue) {
     notify.Send("Error Getting PlaylistInfo");
     return false;

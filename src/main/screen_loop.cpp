@@ -1,5 +1,6 @@
 #include "main/screen_loop.h"
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -11,6 +12,7 @@
 #include "term/terminal_screen.h"
 #include "ui/shared.h"
 #include "utils/colors.h"
+#include "utils/console.h"
 #include "utils/geometry.h"
 #include "views/view.h"
 
@@ -41,8 +43,9 @@ class RedrawTask {
   std::jthread thread_;
 };
 
+// The reason may quote the server: made safe to print.
 void WriteReason(const core::Error& error) {
-  std::fprintf(stderr, "nalvo: %s\n", error.message.c_str());
+  utils::PrintReason(stderr, error.message);
 }
 
 }  // namespace
@@ -62,12 +65,19 @@ void InstallDrawHook(ui::Application& screen) {
       });
 }
 
-int RunScreen(ui::Application& screen) {
+int RunScreen(ui::Application& screen, mpd::Connection& connection) {
+  // Ctrl-C, seen as it is typed: whatever the loop waits on gives up, and a server lost on
+  // the way out is no failure.
+  std::atomic<bool> quitting{false};
+  screen.App->SetInterruptFunc([&quitting, &connection] {
+    quitting = true;
+    connection.Hurry(kQuitGrace);
+  });
   // The status bar finds the server gone inside a draw, where the loop cannot be stopped
   // directly: note why, and let the loop stop once the draw is over.
   std::optional<core::Error> lost;
-  ui::SetConnectionLostHandler([&lost, app = screen.App.get()](const core::Error& error) {
-    if (!lost) lost = error;
+  ui::SetConnectionLostHandler([&lost, &quitting, app = screen.App.get()](const core::Error& error) {
+    if (!lost && !quitting) lost = error;
     app->RequestStop();
   });
 
@@ -77,6 +87,7 @@ int RunScreen(ui::Application& screen) {
     ran = screen.App->Run();
   }
   ui::SetConnectionLostHandler(nullptr);
+  screen.App->SetInterruptFunc(nullptr);
 
   // The terminal is back in its normal state here, so these lines stay readable.
   if (lost) {

@@ -3,9 +3,11 @@
 // The screen's run loop: the main table refilled from the current view at every draw, the
 // task that redraws once a second, and the loop itself with its ways out.
 
+#include <chrono>
 #include <memory>
 
 #include "core/error.h"
+#include "mpd/connection.h"
 #include "term/screen.h"
 #include "ui/app.h"
 #include "widgets/application.h"
@@ -20,9 +22,14 @@ core::Result<std::unique_ptr<term::Screen>> MakeTerminalScreen();
 // drawn: what the table shows is rebuilt from MPD at every draw.
 void InstallDrawHook(ui::Application& screen);
 
+// How long a request may still take once the user pressed Ctrl-C.
+inline constexpr std::chrono::milliseconds kQuitGrace{100};
+
 // Runs the event loop until the user quits, the terminal fails or the server is lost, with
-// the once-a-second redraw beside it. Returns the exit status: 0 after a quit; otherwise the
-// reason has been written (the terminal restored first) and the status is 1.
-int RunScreen(ui::Application& screen);
+// the once-a-second redraw beside it. Ctrl-C hurries `connection`, so that a draw waiting on
+// a slow server gives up at once and the program ends whatever the server does. Returns the
+// exit status: 0 after a quit; otherwise the reason has been written (the terminal restored
+// first) and the status is 1.
+int RunScreen(ui::Application& screen, mpd::Connection& connection);
 
 }  // namespace app

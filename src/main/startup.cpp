@@ -1,5 +1,7 @@
 #include "main/startup.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <string_view>
 
@@ -23,6 +25,7 @@
 #include "ui/image_area.h"
 #include "ui/shared.h"
 #include "utils/colors.h"
+#include "utils/console.h"
 #include "views/playlist_view.h"
 #include "views/view.h"
 
@@ -33,11 +36,11 @@ constexpr std::string_view kPortHint =
     "Make Sure You Mention the Correct MPD Port in the config file.\n";
 
 // A failed step: its red line, the green hint where the cause may be the address, then the
-// failure's own text on standard error.
+// failure's own text on standard error (which may quote the server: made safe to print).
 int Fail(std::string_view redLine, bool withPortHint, std::string_view reason) {
   utils::Print("RED", redLine);
   if (withPortHint) utils::Print("GREEN", kPortHint);
-  std::fprintf(stderr, "nalvo: %.*s\n", static_cast<int>(reason.size()), reason.data());
+  utils::PrintReason(stderr, reason);
   return 1;
 }
 
@@ -69,7 +72,7 @@ int Run() {
   // file) and the key tables.
   if (auto init = config::Init(); !init) {
     std::fputs("No Config File for mpd Found\n", stdout);
-    std::fprintf(stdout, "%s\n", init.error().message.c_str());
+    std::fprintf(stdout, "%s\n", utils::VisibleControls(init.error().message).c_str());
     return 1;
   }
 
@@ -87,6 +90,12 @@ int Run() {
   ConnectionCloser closer;
   mpd::Connection& conn = *globals::Conn;
 
+  // Only the tags nalvo shows travel: long ones nobody reads (comments, lyrics) stay home.
+  conn.LimitTags({"Artist", "Album", "Title", "Track", "Disc"});
+  conn.SetLimits({.deadline = mpd::Connection::kDefaultTimeout,
+                  .maxReplyBytes = static_cast<std::size_t>(
+                      std::max<std::int64_t>(config::GetInt("MAX_REPLY_MIB"), 1)) *
+                                   1024 * 1024});
   client::SetConnection(&conn);
   ui::SetConnection(&conn);
   render::SetConnection(&conn);
@@ -144,7 +153,7 @@ int Run() {
   InstallSearchBarHandlers(screen, globals::ArtistTreeContent, *notifications);
   screen.ExpandedView->SetInputCapture(MakeKeyHandler(FuncMap, conn, *notifications));
 
-  return RunScreen(screen);
+  return RunScreen(screen, conn);
 }
 
 }  // namespace app

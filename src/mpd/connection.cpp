@@ -17,6 +17,9 @@ namespace mpd {
 
 namespace {
 
+// How long "close" may take to go out.
+constexpr std::chrono::milliseconds kGoodbyeLimit{1000};
+
 // The most arguments one command may carry; the protocol's longest commands (searches
 // with several tag/value pairs) stay well below it.
 constexpr std::size_t kMaxArgs = 16;
@@ -204,18 +207,31 @@ unsigned TimeoutMs(std::chrono::milliseconds timeout) {
   return static_cast<unsigned>(std::min((ms + 999) / 1000 * 1000, kMax));
 }
 
-// Reads the pairs of one reply (up to "OK" or "list_OK") into `reply`. False on any
-// error, which the connection's error state then describes.
+// How reading a reply ended.
+enum class ReadEnd {
+  kComplete,  // up to "OK" or "list_OK"
+  kFailed,    // the connection's error state tells why
+  kTooLarge,  // the reply outgrew `budget`; the rest was not read
+};
+
+// Reads the pairs of one reply into `reply`, counting their bytes against `budget`.
 //
 // A listing's entries each start at "file", "directory" or "playlist"; only songs are
 // kept, so a directory or playlist entry is skipped together with the attributes that
 // follow it ("Last-Modified", ...). A reply that starts with some other key (status,
 // stats) is one entry, and there "playlist" is the queue version, an ordinary attribute.
-bool ReadEntries(mpd_connection* c, Reply& reply) {
+ReadEnd ReadEntries(mpd_connection* c, Reply& reply, std::size_t& budget) {
   bool listing = false;   // an entry key has been seen
   bool skipping = false;  // inside a directory or playlist entry
   while (mpd_pair* pair = mpd_recv_pair(c)) {
     std::string_view key = pair->name;
+    std::string_view value = pair->value;
+    const std::size_t size = key.size() + value.size();
+    if (size > budget) {
+      mpd_return_pair(c, pair);
+      return ReadEnd::kTooLarge;
+    }
+    budget -= size;
     if (key == "file") {
       listing = true;
       skipping = false;
@@ -226,11 +242,15 @@ bool ReadEntries(mpd_connection* c, Reply& reply) {
     }
     if (!skipping) {
       if (reply.empty()) reply.emplace_back();
-      reply.back().Add(key, pair->value);
+      reply.back().Add(key, value);
     }
     mpd_return_pair(c, pair);
   }
-  return mpd_connection_get_error(c) == MPD_ERROR_SUCCESS;
+  return mpd_connection_get_error(c) == MPD_ERROR_SUCCESS ? ReadEnd::kComplete : ReadEnd::kFailed;
+}
+
+std::string Millis(std::chrono::milliseconds limit) {
+  return std::to_string(limit.count()) + " ms";
 }
 
 }  // namespace
@@ -274,14 +294,98 @@ core::Result<Reply> Connection::Run(std::string_view name,
 }
 
 core::Result<Reply> Connection::Run(const Command& command) {
+  auto fetched = Fetch(command);
+  if (!fetched) return std::unexpected(fetched.error());
+  return std::move(fetched->reply);
+}
+
+core::Result<CutReply> Connection::Fetch(const Command& command,
+                                         std::optional<std::chrono::milliseconds> deadline) {
   if (auto ok = CheckCommand(command); !ok) return std::unexpected(ok.error());
   std::lock_guard lock(mutex_);
+  return Exchange(command, deadline.value_or(limits_.deadline));
+}
+
+void Connection::SetLimits(const Limits& limits) {
+  std::lock_guard lock(mutex_);
+  limits_ = limits;
+}
+
+void Connection::LimitTags(std::vector<std::string> tags) {
+  std::lock_guard lock(mutex_);
+  tags_ = std::move(tags);
+  SendTagLimits();
+}
+
+void Connection::Hurry(std::chrono::milliseconds limit) {
+  watchdog_.Hurry(limit);
+}
+
+core::Result<CutReply> Connection::Exchange(const Command& command,
+                                            std::chrono::milliseconds deadline) {
   if (!conn_) return NotConnected();
   mpd_connection* c = conn_.get();
-  Reply reply;
-  if (!Send(c, command) || !ReadEntries(c, reply) || !mpd_response_finish(c))
-    return std::unexpected(TakeError());
-  return reply;
+  watchdog_.Arm(mpd_connection_get_fd(c), deadline);
+  CutReply out;
+  std::size_t budget = limits_.maxReplyBytes;
+  ReadEnd end = Send(c, command) ? ReadEntries(c, out.reply, budget) : ReadEnd::kFailed;
+  if (end == ReadEnd::kComplete && !mpd_response_finish(c)) end = ReadEnd::kFailed;
+  const bool expired = watchdog_.Disarm();
+  if (end == ReadEnd::kComplete && !expired) return out;
+  if (end == ReadEnd::kFailed && !expired && LineTooLong()) {
+    // The rest of this reply cannot be read; the next request needs a socket in step.
+    Drop("a reply line was too long");
+    if (auto redialled = Redial(); !redialled) return std::unexpected(redialled.error());
+    out.cut = true;
+    return out;
+  }
+  return std::unexpected(ReadFailure(expired, end == ReadEnd::kTooLarge, deadline));
+}
+
+core::Error Connection::ReadFailure(bool expired, bool tooLarge,
+                                    std::chrono::milliseconds deadline) {
+  if (expired) {
+    const std::string reason = "no complete reply from " + Quoted(address_.address) +
+                               " within " + Millis(deadline);
+    Drop(reason);
+    return {reason};
+  }
+  if (tooLarge) {
+    const std::string reason = "a reply from " + Quoted(address_.address) + " is larger than " +
+                               std::to_string(limits_.maxReplyBytes) + " bytes";
+    Drop(reason);
+    return {reason};
+  }
+  return TakeError();
+}
+
+bool Connection::LineTooLong() const {
+  // libmpdclient's buffer holds 4 KiB; a longer line is "malformed" to it.
+  return conn_ && mpd_connection_get_error(conn_.get()) == MPD_ERROR_MALFORMED &&
+         std::string_view(mpd_connection_get_error_message(conn_.get())).find("too large") !=
+             std::string_view::npos;
+}
+
+core::Result<void> Connection::Redial() {
+  auto conn = Connect(address_, TimeoutMs(timeout_));
+  if (!conn) {
+    lost_ = conn.error().message;
+    return std::unexpected(conn.error());
+  }
+  conn_ = std::move(*conn);
+  lost_.clear();
+  SendTagLimits();
+  return {};
+}
+
+void Connection::SendTagLimits() {
+  if (tags_.empty() || !conn_) return;
+  Command clear{"tagtypes", {"clear"}};
+  Command enable{"tagtypes", {"enable"}};
+  enable.args.insert(enable.args.end(), tags_.begin(), tags_.end());
+  // A server without these commands refuses them and sends every tag: nothing lost.
+  (void)Exchange(clear, limits_.deadline);
+  if (conn_) (void)Exchange(enable, limits_.deadline);
 }
 
 core::Result<std::vector<Reply>> Connection::RunList(std::span<const Command> commands) {
@@ -289,26 +393,22 @@ core::Result<std::vector<Reply>> Connection::RunList(std::span<const Command> co
     if (auto ok = CheckCommand(command); !ok) return std::unexpected(ok.error());
   std::vector<Reply> replies;
   if (commands.empty()) return replies;
-  replies.reserve(commands.size());
-
-  std::lock_guard lock(mutex_);
-  if (!conn_) return NotConnected();
-  mpd_connection* c = conn_.get();
-  bool sent = mpd_command_list_begin(c, true);
-  for (std::size_t i = 0; sent && i < commands.size(); ++i) sent = Send(c, commands[i]);
-  if (!sent || !mpd_command_list_end(c)) {
-    // The server may hold a half-sent list; nothing later on this socket can be trusted.
-    core::Error error = TakeError();
-    Drop(error.message);
-    return std::unexpected(error);
-  }
+  std::vector<core::Result<Reply>> results(commands.size());
+  std::vector<const Command*> sent;
+  std::vector<core::Result<Reply>*> targets;
   for (std::size_t i = 0; i < commands.size(); ++i) {
-    Reply& reply = replies.emplace_back();
-    // "list_OK" ends each reply; mpd_response_next steps over it to the next one.
-    if (!ReadEntries(c, reply) || (i + 1 < commands.size() && !mpd_response_next(c)))
-      return std::unexpected(TakeError());
+    sent.push_back(&commands[i]);
+    targets.push_back(&results[i]);
   }
-  if (!mpd_response_finish(c)) return std::unexpected(TakeError());
+  std::lock_guard lock(mutex_);
+  auto done = ExchangeList(sent, targets);
+  if (!done) return std::unexpected(done.error());
+  replies.reserve(commands.size());
+  for (std::size_t i = 0; i < *done; ++i) {
+    if (!results[i]) return std::unexpected(results[i].error());
+    replies.push_back(std::move(*results[i]));
+  }
+  if (*done < commands.size()) return core::Fail("a reply line was too long");
   return replies;
 }
 
@@ -344,42 +444,54 @@ core::Result<std::size_t> Connection::ExchangeList(std::span<const Command* cons
                                                    std::span<core::Result<Reply>* const> results) {
   if (!conn_) return NotConnected();
   mpd_connection* c = conn_.get();
+  const std::chrono::milliseconds deadline = limits_.deadline;
+  watchdog_.Arm(mpd_connection_get_fd(c), deadline);
   bool sent = mpd_command_list_begin(c, true);
   for (std::size_t i = 0; sent && i < commands.size(); ++i) sent = Send(c, *commands[i]);
   if (!sent || !mpd_command_list_end(c)) {
     // The server may hold a half-sent list; nothing later on this socket can be trusted.
-    core::Error error = TakeError();
+    const bool expired = watchdog_.Disarm();
+    core::Error error = ReadFailure(expired, false, deadline);
     Drop(error.message);
     return std::unexpected(error);
   }
   for (std::size_t i = 0; i < commands.size(); ++i) {
     Reply reply;
-    if (!ReadEntries(c, reply) || (i + 1 < commands.size() && !mpd_response_next(c))) {
-      if (mpd_connection_get_error(c) != MPD_ERROR_SERVER) return std::unexpected(TakeError());
+    std::size_t budget = limits_.maxReplyBytes;
+    const ReadEnd end = ReadEntries(c, reply, budget);
+    // "list_OK" ends each reply; mpd_response_next steps over it to the next one.
+    if (end == ReadEnd::kComplete && (i + 1 == commands.size() || mpd_response_next(c))) {
+      *results[i] = std::move(reply);
+      continue;
+    }
+    const bool expired = watchdog_.Disarm();
+    if (end != ReadEnd::kTooLarge && !expired &&
+        mpd_connection_get_error(c) == MPD_ERROR_SERVER) {
       // The server names the refused command by its place in the list, and stopped there.
       const std::size_t refused =
           std::min<std::size_t>(mpd_connection_get_server_error_location(c), i);
-      core::Error error = TakeError();
-      *results[refused] = std::unexpected(std::move(error));
+      *results[refused] = std::unexpected(TakeError());
       return refused + 1;
     }
-    *results[i] = std::move(reply);
+    if (end == ReadEnd::kFailed && !expired && LineTooLong()) {
+      // This command's reply is cut; the ones after it go again on a new socket.
+      *results[i] = std::move(reply);
+      Drop("a reply line was too long");
+      if (auto redialled = Redial(); !redialled) return std::unexpected(redialled.error());
+      return i + 1;
+    }
+    return std::unexpected(ReadFailure(expired, end == ReadEnd::kTooLarge, deadline));
   }
-  if (!mpd_response_finish(c)) return std::unexpected(TakeError());
+  const bool finished = mpd_response_finish(c);
+  const bool expired = watchdog_.Disarm();
+  if (!finished || expired) return std::unexpected(ReadFailure(expired, false, deadline));
   return commands.size();
 }
 
 core::Result<void> Connection::Reconnect() {
   std::lock_guard lock(mutex_);
   SayGoodbye();
-  auto conn = Connect(address_, TimeoutMs(timeout_));
-  if (!conn) {
-    lost_ = conn.error().message;
-    return std::unexpected(conn.error());
-  }
-  conn_ = std::move(*conn);
-  lost_.clear();
-  return {};
+  return Redial();
 }
 
 void Connection::Close() {
@@ -392,8 +504,11 @@ void Connection::Close() {
 
 void Connection::SayGoodbye() {
   if (!conn_) return;
-  // Best effort: the server may be gone already, and there is nothing to do about it.
+  // Best effort: the server may be gone already, and there is nothing to do about it; a
+  // server that reads nothing more must not hold the way out either.
+  watchdog_.Arm(mpd_connection_get_fd(conn_.get()), kGoodbyeLimit);
   mpd_send_command(conn_.get(), "close", static_cast<const char*>(nullptr));
+  watchdog_.Disarm();
   conn_.reset();
 }
 

@@ -6,13 +6,19 @@
 // reopened after the server drops it). Any thread may call any method: one lock is held
 // around each send and its receive, so a command always travels with its own reply even
 // while the event loop and the cover-art task talk to the server at the same time.
-// Every request has a time limit; a server that stops answering gives an error, not a hung
-// program. Destroying the connection sends "close" and closes the socket.
+// Every request has two time limits: one between reads, and one for the whole request (a
+// server that trickles a line every few seconds must not hold a draw for ever); a request
+// past either counts as a lost connection. A reply may hold at most so many bytes (a reply
+// that never ends must not eat all memory). A reply line too long for libmpdclient (4 KiB)
+// costs only the entry it stands in: the reply is cut there, the connection opened anew.
+// Destroying the connection sends "close" and closes the socket.
 
+#include <atomic>
 #include <chrono>
 #include <initializer_list>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -20,6 +26,7 @@
 
 #include "core/error.h"
 #include "mpd/attributes.h"
+#include "mpd/watchdog.h"
 
 struct mpd_connection;
 
@@ -52,9 +59,27 @@ struct ConnectionDeleter {
 };
 using ConnectionPtr = std::unique_ptr<mpd_connection, ConnectionDeleter>;
 
+// A reply, and whether a line too long for the client cut it short: the entry that held the
+// line keeps what came before it, the rest of the reply is lost, and the connection was
+// opened anew.
+struct CutReply {
+  Reply reply;
+  bool cut = false;
+};
+
 class Connection {
  public:
   static constexpr std::chrono::milliseconds kDefaultTimeout{10'000};
+
+  // What one request may cost.
+  struct Limits {
+    // The whole request, from sending to the end of the reply.
+    std::chrono::milliseconds deadline{10'000};
+    // The reply's keys and values together; far above any real library.
+    std::size_t maxReplyBytes = std::size_t{1} << 30;
+  };
+  // Deadline for the requests that read the whole library.
+  static constexpr std::chrono::milliseconds kListingDeadline{120'000};
 
   // Connects and checks the greeting ("OK MPD ..."). Errors name the address and the cause.
   // `timeout` limits the connect and every later request; it is rounded up to whole
@@ -74,8 +99,30 @@ class Connection {
   // server is an error whose message is the server's text; the connection stays usable after it. A
   // transport failure (server gone, time limit passed) breaks the connection: this and later calls
   // fail until Reconnect. An argument holding a line break is refused before anything is sent.
+  // A reply cut by a line that is too long is returned as far as it came.
   core::Result<Reply> Run(const Command& command);
   core::Result<Reply> Run(std::string_view name, std::initializer_list<std::string_view> args = {});
+
+  // Run, telling whether the reply was cut, with a deadline of its own (Limits::deadline
+  // when not given).
+  core::Result<CutReply> Fetch(const Command& command,
+                               std::optional<std::chrono::milliseconds> deadline = {});
+
+  void SetLimits(const Limits& limits);
+
+  // Asks the server for these tags only, now and after every reconnect ("tagtypes clear",
+  // then "tagtypes enable ..."), so that long tags nobody shows (comments, lyrics) never
+  // travel. A server that does not know the command keeps sending all of them.
+  void LimitTags(std::vector<std::string> tags);
+
+  // From now on every request gives up after `limit`, the one waiting now included; called
+  // from any thread when the program is on its way out (Ctrl-C), so that no server holds it.
+  void Hurry(std::chrono::milliseconds limit);
+
+  // The server dropped a whole reply as too large for its output buffer: later readers of
+  // long replies go straight to reading them in parts.
+  void NoteLargeRepliesDropped() { largeRepliesDropped_ = true; }
+  bool LargeRepliesDropped() const { return largeRepliesDropped_; }
 
   // Sends all commands in one command list (one round trip) and returns one reply per
   // command, in order. If any command fails, the whole call fails (an ACK leaves the
@@ -108,6 +155,16 @@ class Connection {
   Connection(Address address, std::chrono::milliseconds timeout, ConnectionPtr conn);
 
   // The helpers below run with mutex_ held.
+  // One command and its reply on the current socket, under the watchdog.
+  core::Result<CutReply> Exchange(const Command& command, std::chrono::milliseconds deadline);
+  // The error for a read that ended short: the watchdog, the size limit or the connection
+  // itself; the socket is dropped unless the server only refused the command.
+  core::Error ReadFailure(bool expired, bool tooLarge, std::chrono::milliseconds deadline);
+  // Whether libmpdclient gave up on a line too long for it; the reply so far is then kept.
+  bool LineTooLong() const;
+  // Connects again (after a cut or for Reconnect) and asks for the limited tags.
+  core::Result<void> Redial();
+  void SendTagLimits();
   // Sends `commands` as one list and reads their replies into `results` (indexed as
   // `commands`) up to the first refusal. Returns how many commands got a result, refused one
   // included; fails when the connection does.
@@ -126,6 +183,10 @@ class Connection {
   std::mutex mutex_;
   ConnectionPtr conn_;  // null once closed or broken: every call then fails at once
   std::string lost_;    // why conn_ is null
+  Limits limits_;
+  std::vector<std::string> tags_;  // empty: all tags
+  std::atomic<bool> largeRepliesDropped_{false};
+  Watchdog watchdog_;  // after everything it may see
 };
 
 }  // namespace mpd

@@ -1,13 +1,15 @@
 #pragma once
 
-// The whole library listing ("listallinfo" of "/"), one Attributes per song in the
-// server's order.
+// The long lists of songs: the whole library ("listallinfo" of "/") and the whole queue
+// ("playlistinfo"), one Attributes per song in the server's order.
 //
-// A server with default settings refuses the whole listing of a large library (its output
-// buffer fills and it drops the client). Then the songs are fetched over a fresh
-// connection in windows of the whole library ("find" with a base filter walks the library
-// in the same order), the window shrinking while a part is still refused. The parts give
-// the same songs in the same order as the whole listing would.
+// A server with default settings refuses a whole list that outgrows its output buffer (it
+// drops the client, at about 30,000 songs). Then the songs are fetched over a fresh
+// connection in windows ("find" with a base filter walks the library in the same order as
+// the listing; "playlistinfo START:END" takes a part of the queue), the window shrinking
+// while a part is still refused; later lists go straight to windows. A reply line too long
+// for the client costs only its song: reading goes on in windows after it. The parts give
+// the same songs in the same order as the whole list would.
 
 #include "core/error.h"
 #include "mpd/attributes.h"
@@ -16,5 +18,6 @@
 namespace mpd {
 
 core::Result<Reply> ListAllSongs(Connection& connection);
+core::Result<Reply> ReadQueue(Connection& connection);
 
 }  // namespace mpd

@@ -2,6 +2,7 @@
 
 #include <curl/curl.h>
 
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <nlohmann/json.hpp>
@@ -20,6 +21,13 @@ struct CurlDeleter {
 };
 using CurlPtr = std::unique_ptr<CURL, CurlDeleter>;
 using CurlString = std::unique_ptr<char, CurlDeleter>;
+
+std::atomic<bool> cancelled{false};
+
+// libcurl asks this while a transfer runs (at least once a second); non-zero ends it.
+int Progress(void*, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+  return cancelled ? 1 : 0;
+}
 
 struct Response {
   long status = 0;
@@ -64,6 +72,8 @@ core::Result<Response> Get(const std::string& url, std::size_t limit) {
                    static_cast<long>(std::chrono::milliseconds(kTransferTimeout).count()));
   // Signals would reach the other threads' system calls; the time limits work without them.
   curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
+  curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, Progress);
   curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, Collect);
   curl_easy_setopt(c, CURLOPT_WRITEDATA, &sink);
   const CURLcode code = curl_easy_perform(c);
@@ -119,6 +129,10 @@ core::Result<std::string> LastImageLink(const std::string& body) {
 }
 
 }  // namespace
+
+void CancelDownloads() {
+  cancelled = true;
+}
 
 core::Result<std::string> getImageFromLastFM(std::string_view artist, std::string_view album,
                                              const std::string& imagePath) {

@@ -29,6 +29,10 @@ inline constexpr std::size_t kMaxReplyBytes = 4 * 1024 * 1024;
 core::Result<std::string> getImageFromLastFM(std::string_view artist, std::string_view album,
                                              const std::string& imagePath);
 
+// Makes every transfer running now or later give up (within about a second): the program
+// is on its way out and must not wait for a slow web server. Any thread.
+void CancelDownloads();
+
 // Downloads `url` and stores it at `imagePath` when it is a picture (a 2xx answer whose body
 // decodes); returns `imagePath`. A link that does not begin with "http" fails at once
 // ("image Not Received"); a failed write gives "could Not Write Image".

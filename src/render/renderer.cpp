@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "render/lastfm.h"
+
 namespace render {
 
 mpd::Connection* CONN = nullptr;
@@ -18,6 +20,8 @@ void SetNotificationServer(client::NotificationSink* server) {
 Renderer::Renderer(std::unique_ptr<CoverBackend> backend) : backend_(std::move(backend)) {}
 
 Renderer::~Renderer() {
+  // A lookup waiting on the network gives up: nothing may hold the way out.
+  CancelDownloads();
   {
     std::lock_guard lock(mutex_);
     closed_ = true;

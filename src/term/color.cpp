@@ -251,6 +251,10 @@ Color GetColor(std::string_view name) {
 Color NearestPaletteColor(Color color, int paletteSize) {
   if (color.IsDefault()) return color;
   if (color.IsPalette() && color.Index() < paletteSize) return color;
+  // The bright half of the sixteen standard colours is the dark half made bright: on eight
+  // colours the hue is what counts (the nearest RGB would make bright yellow silver).
+  if (color.IsPalette() && color.Index() >= 8 && color.Index() < 16 && paletteSize >= 8)
+    return Color::Palette(static_cast<std::uint8_t>(color.Index() - 8));
   const auto rgb = static_cast<std::uint32_t>(color.Hex());
   // On 256-colour terminals the cube and grey ramp are fixed, while the first sixteen are
   // often re-themed by the user, so only the fixed part is a faithful match.

@@ -1,6 +1,7 @@
 #include "views/playlist_view.h"
 
 #include "globals/globals.h"
+#include "mpd/listing.h"
 #include "ui/app.h"
 #include "widgets/util.h"
 
@@ -36,7 +37,7 @@ void PlaylistView::ShowParentContent() {
 
 void PlaylistView::Update(widgets::Table& table) {
   const ViewColors& colors = Colors();
-  auto queue = globals::Conn->Run("playlistinfo");
+  auto queue = mpd::ReadQueue(*globals::Conn);
   table.Clear();
   if (!queue) return;
 

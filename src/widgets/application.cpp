@@ -118,6 +118,12 @@ Application& Application::SetBeforeDrawFunc(BeforeDrawFunc handler) {
   return *this;
 }
 
+Application& Application::SetInterruptFunc(std::function<void()> interrupt) {
+  std::lock_guard lock(interruptMutex_);
+  interrupt_ = std::move(interrupt);
+  return *this;
+}
+
 Application& Application::SetAfterDrawFunc(AfterDrawFunc handler) {
   std::lock_guard lock(mutex_);
   afterDraw_ = std::move(handler);
@@ -151,7 +157,12 @@ core::Result<void> Application::Run() {
   std::jthread poller;
   try {
     DrawNow();
-    poller = std::jthread([this] { Poll(); });
+    term::Screen* polled = nullptr;
+    {
+      std::shared_lock lock(mutex_);
+      polled = screen_;
+    }
+    poller = std::jthread([this, polled] { Poll(polled); });
 
     bool eventsFirst = true;  // alternates, so that neither queue starves the other
     for (;;) {
@@ -253,22 +264,23 @@ bool Application::QueueEvent(std::optional<term::Event> event) {
   return events_.Push(std::move(event));
 }
 
-void Application::Poll() {
-  for (;;) {
-    term::Screen* screen = nullptr;
-    {
-      std::shared_lock lock(mutex_);
-      screen = screen_;
+void Application::Poll(term::Screen* screen) {
+  // The application's lock is never taken here: a draw holds it for as long as it lasts, and
+  // Ctrl-C must be seen meanwhile. The screen object outlives this thread; once Stop has
+  // finalised it, it reports no more events.
+  while (screen != nullptr) {
+    auto event = screen->PollEvent();
+    if (!event) {
+      // Finalised: wait for Stop's word that no other screen follows.
+      screenReplacement_.Pop();
+      break;
     }
-    if (screen == nullptr) break;
-    // Without the lock: this waits for the user. The screen object outlives this thread.
-    if (auto event = screen->PollEvent()) {
-      if (!events_.Push(std::move(*event))) return;  // the loop has ended
-      continue;
+    const auto* key = std::get_if<term::KeyEvent>(&*event);
+    if (key != nullptr && key->key == term::Key::kCtrlC) {
+      std::lock_guard lock(interruptMutex_);
+      if (interrupt_) interrupt_();
     }
-    // Finalised: wait for Stop's word that no other screen follows.
-    screenReplacement_.Pop();
-    break;
+    if (!events_.Push(std::move(*event))) return;  // the loop has ended
   }
   events_.Push(std::nullopt);
 }

@@ -24,6 +24,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <mutex>
 #include <shared_mutex>
 
 #include "core/bounded_queue.h"
@@ -72,6 +73,11 @@ class Application {
   Application& SetFocus(std::shared_ptr<Primitive> p);
   std::shared_ptr<Primitive> GetFocus() const;
 
+  // Runs on the polling task the moment Ctrl-C is read, before the key waits its turn in
+  // the queue: for what must give up at once so that the loop can quit (a request a draw
+  // waits on). Must not wait itself. Any thread.
+  Application& SetInterruptFunc(std::function<void()> interrupt);
+
   Application& SetInputCapture(KeyCapture capture);
   Application& SetBeforeDrawFunc(BeforeDrawFunc handler);
   Application& SetAfterDrawFunc(AfterDrawFunc handler);
@@ -113,8 +119,8 @@ class Application {
   };
   class RepostTimer;
 
-  // The polling task: screen events into `events_` until the screen is finalised.
-  void Poll();
+  // The polling task: `screen`'s events into `events_` until the screen is finalised.
+  void Poll(term::Screen* screen);
   void HandleKey(term::KeyEvent key);
   void HandleResize(const term::ResizeEvent& resize, RepostTimer& timer);
   // No loop will run the queued updates (any more): their senders are told so instead of
@@ -143,6 +149,10 @@ class Application {
   core::BoundedQueue<QueuedUpdate> updates_{kQueueSize, &wakeup_};
   // Stop's word to the polling task that no further screen comes and it is to finish.
   core::BoundedQueue<bool> screenReplacement_{1};
+
+  // Apart from mutex_, which a draw holds while the poller needs this.
+  std::mutex interruptMutex_;
+  std::function<void()> interrupt_;
 
   // Set by RequestStop, acted on by the loop between two entries.
   std::atomic<bool> stopRequested_{false};

@@ -163,30 +163,44 @@ TEST(CoverArt, NothingIsLeftOnTheWindowAfterQuitting) {
   EXPECT_TRUE(client->Children(terminal).empty());
 }
 
-// A Last.fm that accepts the request and never answers holds neither the screen nor the keys,
-// and the lookup gives up within its time limit with the default picture.
-TEST(CoverArt, AStalledLastFmNeitherFreezesTheScreenNorLastsForEver) {
+// nalvo with Last.fm on at a server that accepts the request and never answers, playing a song
+// without a picture: the lookup waits on Last.fm from the start.
+struct StalledLastFm {
   testsupport::HttpServer lastFm;
-  lastFm.On("/2.0/", {.stall = true});
   testsupport::TempDir dir;
-  ASSERT_TRUE(cache::WriteFileAtomically((dir.Path() / "default.jpg").string(), "x", 0644));
-  std::filesystem::create_directory(dir.Path() / "cache");
-  auto session = StartSession({
-      .prepare =
-          [](testsupport::RealMpd& mpd) {
-            return Commands(mpd, {"add \"Top Level Tune.flac\"", "repeat 1", "single 1", "play 0"});
-          },
-      .config = {"CACHE_DIR = \"" + (dir.Path() / "cache").string() + "\"",
-                 "DEFAULT_IMAGE_PATH = \"" + (dir.Path() / "default.jpg").string() + "\"",
-                 "GET_COVER_ART_FROM_LAST_FM = \"TRUE\"", "LASTFM_API_KEY = \"k\"",
-                 "LASTFM_API_URL = \"" + lastFm.Url("/2.0/") + "\""},
-  });
-  ASSERT_TRUE(session) << session.error().message;
-  testsupport::PtyTerminal& nalvo = *(*session)->nalvo;
-  ASSERT_TRUE(nalvo.WaitUntil([&] { return !lastFm.Requests().empty(); })) << "no request";
+  std::unique_ptr<Session> session;
+
+  StalledLastFm() {
+    lastFm.On("/2.0/", {.stall = true});
+    EXPECT_TRUE(cache::WriteFileAtomically((dir.Path() / "default.jpg").string(), "x", 0644));
+    std::filesystem::create_directory(dir.Path() / "cache");
+    auto started = StartSession({
+        .prepare =
+            [](testsupport::RealMpd& mpd) {
+              return Commands(mpd,
+                              {"add \"Top Level Tune.flac\"", "repeat 1", "single 1", "play 0"});
+            },
+        .config = {"CACHE_DIR = \"" + (dir.Path() / "cache").string() + "\"",
+                   "DEFAULT_IMAGE_PATH = \"" + (dir.Path() / "default.jpg").string() + "\"",
+                   "GET_COVER_ART_FROM_LAST_FM = \"TRUE\"", "LASTFM_API_KEY = \"k\"",
+                   "LASTFM_API_URL = \"" + lastFm.Url("/2.0/") + "\""},
+    });
+    EXPECT_TRUE(started) << started.error().message;
+    if (!started) return;
+    session = std::move(*started);
+    EXPECT_TRUE(session->nalvo->WaitUntil([&] { return !lastFm.Requests().empty(); }))
+        << "no request";
+  }
+};
+
+// The hanging request holds neither the screen nor the keys, and the lookup gives up within
+// its time limit with the default picture.
+TEST(CoverArt, AStalledLastFmNeitherFreezesTheScreenNorLastsForEver) {
+  StalledLastFm stalled;
+  ASSERT_TRUE(stalled.session);
+  testsupport::PtyTerminal& nalvo = *stalled.session->nalvo;
   const auto asked = std::chrono::steady_clock::now();
 
-  // While the request hangs, each key is answered at once.
   for (const auto& [key, row] : {std::pair{"2", 1}, {"1", 0}, {"2", 1}, {"1", 0}}) {
     nalvo.Type(key);
     EXPECT_TRUE(
@@ -201,6 +215,17 @@ TEST(CoverArt, AStalledLastFmNeitherFreezesTheScreenNorLastsForEver) {
       << nalvo.Text();
   EXPECT_LT(std::chrono::steady_clock::now() - asked, render::kTransferTimeout + 5s);
   ExpectQuitsOnCtrlC(nalvo);
+}
+
+// Nor does it hold the way out.
+TEST(CoverArt, QuittingDuringAStalledLastFmIsQuick) {
+  StalledLastFm stalled;
+  ASSERT_TRUE(stalled.session);
+  testsupport::PtyTerminal& nalvo = *stalled.session->nalvo;
+  const auto pressed = std::chrono::steady_clock::now();
+  ExpectQuitsOnCtrlC(nalvo);
+  ExpectRestored(nalvo);
+  EXPECT_LT(std::chrono::steady_clock::now() - pressed, 3s);
 }
 
 }  // namespace

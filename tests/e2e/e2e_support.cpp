@@ -1,6 +1,7 @@
 #include "e2e/e2e_support.h"
 
 #include <gtest/gtest.h>
+#include <termios.h>
 
 #include <cstdint>
 #include <string_view>
@@ -69,6 +70,14 @@ bool AnyNotice(const testsupport::PtyTerminal& terminal) {
 bool NoticeSays(const testsupport::PtyTerminal& terminal, const std::string& text) {
   const int n = static_cast<int>(text.size());
   return Cells(terminal, terminal.Screen().Cols() - n - 5, 2, n) == text;
+}
+
+void ExpectRestored(const testsupport::PtyTerminal& terminal) {
+  EXPECT_FALSE(terminal.Screen().AltScreen());
+  EXPECT_TRUE(terminal.Screen().CursorVisible());
+  const termios modes = terminal.Modes();
+  EXPECT_TRUE(modes.c_lflag & ICANON);
+  EXPECT_TRUE(modes.c_lflag & ECHO);
 }
 
 void ExpectQuitsOnCtrlC(testsupport::PtyTerminal& terminal) {

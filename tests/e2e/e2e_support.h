@@ -47,6 +47,10 @@ bool AnyNotice(const testsupport::PtyTerminal& terminal);
 // text shows where a box of that length puts it.
 bool NoticeSays(const testsupport::PtyTerminal& terminal, const std::string& text);
 
+// Expects the terminal as the shell had it: the normal screen, a visible cursor, line
+// editing and echo.
+void ExpectRestored(const testsupport::PtyTerminal& terminal);
+
 // Types Ctrl-C and expects the program to end with status 0 (so that a fault a sanitizer
 // reports on the way out fails the test).
 void ExpectQuitsOnCtrlC(testsupport::PtyTerminal& terminal);

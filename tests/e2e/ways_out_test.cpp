@@ -3,7 +3,6 @@
 // the start-up tests cover that.)
 
 #include <gtest/gtest.h>
-#include <termios.h>
 
 #include <string>
 
@@ -15,15 +14,6 @@ namespace e2e {
 namespace {
 
 using testsupport::PtyTerminal;
-
-// The normal screen, a visible cursor, line editing and echo: the terminal as the shell had it.
-void ExpectRestored(const PtyTerminal& nalvo) {
-  EXPECT_FALSE(nalvo.Screen().AltScreen());
-  EXPECT_TRUE(nalvo.Screen().CursorVisible());
-  const termios modes = nalvo.Modes();
-  EXPECT_TRUE(modes.c_lflag & ICANON);
-  EXPECT_TRUE(modes.c_lflag & ECHO);
-}
 
 // Ctrl-C, and "q" in the play queue, end the program normally and say goodbye to the
 // server. A scripted server, because only it can tell what it received.

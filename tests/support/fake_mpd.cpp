@@ -8,6 +8,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -61,6 +62,10 @@ FakeMpd::Response FakeMpd::Silent() {
 
 FakeMpd::Response FakeMpd::Drop() {
   return Response{Response::Kind::kDrop, {}, 0, {}};
+}
+
+FakeMpd::Response FakeMpd::Stream(std::string line, std::chrono::milliseconds every) {
+  return Response{Response::Kind::kStream, std::move(line), 0, every};
 }
 
 FakeMpd::FakeMpd(Options options) : options_(std::move(options)) {
@@ -200,9 +205,8 @@ FakeMpd::Response FakeMpd::Lookup(const std::string& line) const {
 }
 
 bool FakeMpd::Pause(std::chrono::milliseconds delay) const {
-  if (delay.count() <= 0) return true;
   pollfd fd{stopRead_.Get(), POLLIN, 0};
-  return ::poll(&fd, 1, static_cast<int>(delay.count())) == 0;
+  return ::poll(&fd, 1, static_cast<int>(std::max<std::int64_t>(delay.count(), 0))) == 0;
 }
 
 void FakeMpd::Serve(int fd) {
@@ -232,10 +236,17 @@ void FakeMpd::Serve(int fd) {
   };
 
   // How one command's exchange ended; anything but kAnswered also ends a command list.
-  enum class Outcome { kAnswered, kAcked, kSilent, kHangUp };
+  enum class Outcome { kAnswered, kAcked, kSilent, kHangUp, kStream };
+  std::string streamed;  // the line a kStream answer repeats
+  std::chrono::milliseconds streamEvery{0};
   // Appends the answer to one command to `out`.
   auto answer = [&](const std::string& line, std::size_t index, bool listOk, std::string& out) {
     Response response = Lookup(line);
+    if (response.kind == Response::Kind::kStream) {
+      streamed = response.body + "\n";
+      streamEvery = response.delay;
+      return Outcome::kStream;
+    }
     if (!Pause(response.delay)) return Outcome::kHangUp;
     switch (response.kind) {
       case Response::Kind::kOk:
@@ -249,6 +260,7 @@ void FakeMpd::Serve(int fd) {
       case Response::Kind::kSilent:
         return Outcome::kSilent;
       case Response::Kind::kDrop:
+      case Response::Kind::kStream:
         return Outcome::kHangUp;
     }
     return Outcome::kHangUp;
@@ -286,6 +298,12 @@ void FakeMpd::Serve(int fd) {
     if (outcome == Outcome::kAnswered) out += "OK\n";
     if (outcome == Outcome::kHangUp || !SendAll(fd, out)) return;
     if (outcome == Outcome::kSilent) silent = true;
+    if (outcome == Outcome::kStream) {
+      // Until the client hangs up (the send fails) or the fake stops.
+      while (Pause(streamEvery) && SendAll(fd, streamed)) {
+      }
+      return;
+    }
   }
 }
 

@@ -44,13 +44,13 @@ class FakeMpd {
 
   // What the fake answers to one command.
   struct Response {
-    enum class Kind { kOk, kAck, kSilent, kDrop };
+    enum class Kind { kOk, kAck, kSilent, kDrop, kStream };
     Kind kind = Kind::kOk;
     // kOk: "key: value" lines, each ending in "\n"; the fake appends "OK" (or "list_OK"
     // inside a "command_list_ok_begin" list). kAck: the error text.
     std::string body;
     int ackCode = 0;  // kAck: the numeric error code in "ACK [code@index]"
-    // Waited before answering (also before an ACK or a drop).
+    // Waited before answering (also before an ACK or a drop); kStream: between two lines.
     std::chrono::milliseconds delay{0};
   };
   using Handler = std::function<Response(const std::string& line)>;
@@ -64,6 +64,10 @@ class FakeMpd {
   static Response Silent();
   // Closes the connection instead of answering.
   static Response Drop();
+  // A reply that never ends: `line` (a "key: value" pair) again and again, every `every`
+  // (0: as fast as the client reads), until the client hangs up. A server trickling, or
+  // flooding.
+  static Response Stream(std::string line, std::chrono::milliseconds every);
 
   explicit FakeMpd(Options options);
   FakeMpd() : FakeMpd(Options{}) {}

@@ -210,4 +210,45 @@ TEST(ListAllSongs, OtherFailuresOfTheWholeListingAreNotRetried) {
   }
 }
 
+// A reply line too long for the client (a 5,000-character title) costs that song's later
+// tags, never the listing: reading goes on in windows after the song.
+TEST(ListAllSongs, ALineTooLongCostsOnlyItsSong) {
+  FakeMpd fake;
+  fake.OnCommand("listallinfo", "file: a.mp3\nfile: b.mp3\nArtist: B\nTitle: " +
+                                    std::string(5000, 'x') + "\nfile: c.mp3\n");
+  fake.OnCommand("find", [](const std::string& line) {
+    // Songs c and d, from position 2 on.
+    if (line.find("\"2:16386\"") == std::string::npos) return FakeMpd::Ack(2, "bad window");
+    return FakeMpd::Ok("file: c.mp3\nfile: d.mp3\n");
+  });
+  auto conn = Open(mpd::Address{"tcp", "127.0.0.1:" + std::to_string(fake.Port())});
+  ASSERT_TRUE(conn);
+  auto songs = mpd::ListAllSongs(*conn);
+  ASSERT_TRUE(songs.has_value()) << songs.error().message;
+  EXPECT_THAT(Files(*songs), ElementsAreArray({"a.mp3", "b.mp3", "c.mp3", "d.mp3"}));
+  EXPECT_EQ((*songs)[1].Get("Artist"), "B");
+  EXPECT_TRUE(conn->Run("ping").has_value());
+}
+
+// The queue as the listing: whole while the server sends it, in windows once it refused a
+// whole long list, and straight in windows from then on.
+TEST(ReadQueue, AQueueTooLargeForOneReplyComesInWindows) {
+  FakeMpd fake;
+  fake.OnCommand("playlistinfo", [](const std::string& line) {
+    if (line == "playlistinfo") return FakeMpd::Drop();  // "Output buffer is full"
+    if (line == "playlistinfo \"0:16384\"") return FakeMpd::Ok("file: 1.mp3\nfile: 2.mp3\n");
+    return FakeMpd::Ack(2, "bad window");
+  });
+  auto conn = Open(mpd::Address{"tcp", "127.0.0.1:" + std::to_string(fake.Port())});
+  ASSERT_TRUE(conn);
+  for (int read = 0; read < 2; ++read) {
+    auto queue = mpd::ReadQueue(*conn);
+    ASSERT_TRUE(queue.has_value()) << queue.error().message;
+    EXPECT_THAT(Files(*queue), ElementsAreArray({"1.mp3", "2.mp3"}));
+  }
+  const std::vector<std::string> received = fake.Received();
+  EXPECT_EQ(std::count(received.begin(), received.end(), "playlistinfo"), 1);
+  EXPECT_EQ(std::count(received.begin(), received.end(), "playlistinfo \"0:16384\""), 2);
+}
+
 }  // namespace

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "mpd/connection.h"
@@ -413,6 +414,94 @@ TEST(ConnectionClose, FailedReconnectKeepsFailingWithTheReason) {
   auto run = conn->Run("status");
   ASSERT_FALSE(run.has_value());
   EXPECT_THAT(run.error().message, HasSubstr("could not connect"));
+}
+
+}  // namespace
+
+namespace {
+
+// The limits on one request: a whole-request deadline that a trickling server cannot keep
+// alive, Hurry for a program on its way out, a size limit on a reply that never ends, and a
+// reply line too long for libmpdclient that costs only its own entry.
+
+TEST(ConnectionLimits, ATricklingReplyMeetsItsDeadline) {
+  FakeMpd fake;
+  fake.OnCommand("status", FakeMpd::Stream("volume: 1", 200ms));
+  auto conn = MustOpen(fake);
+  conn->SetLimits({.deadline = 700ms});
+  const auto start = std::chrono::steady_clock::now();
+  auto status = conn->Run("status");
+  const auto took = std::chrono::steady_clock::now() - start;
+  ASSERT_FALSE(status.has_value());
+  EXPECT_THAT(status.error().message, HasSubstr("within 700 ms"));
+  EXPECT_GE(took, 700ms);
+  EXPECT_LT(took, 5s);
+  // The socket went with the request: later calls fail at once.
+  EXPECT_FALSE(conn->Run("ping").has_value());
+}
+
+TEST(ConnectionLimits, HurryEndsAWaitingRequestAtOnce) {
+  FakeMpd fake;
+  fake.OnCommand("status", FakeMpd::Silent());
+  auto conn = MustOpen(fake);
+  std::chrono::steady_clock::time_point hurried;
+  std::jthread outOfTime([&] {
+    ASSERT_TRUE(fake.WaitForReceived("status"));
+    hurried = std::chrono::steady_clock::now();
+    conn->Hurry(100ms);
+  });
+  EXPECT_FALSE(conn->Run("status").has_value());
+  outOfTime.join();
+  EXPECT_LT(std::chrono::steady_clock::now() - hurried, 2s);
+}
+
+TEST(ConnectionLimits, AReplyThatNeverEndsMeetsTheSizeLimit) {
+  FakeMpd fake;
+  fake.OnCommand("listallinfo", FakeMpd::Stream("file: again/and/again.mp3", 0ms));
+  auto conn = MustOpen(fake);
+  conn->SetLimits({.maxReplyBytes = 1 << 20});
+  auto listing = conn->Run("listallinfo");
+  ASSERT_FALSE(listing.has_value());
+  EXPECT_THAT(listing.error().message, HasSubstr("larger than 1048576 bytes"));
+}
+
+TEST(ConnectionLimits, ALineTooLongCostsOnlyItsEntry) {
+  FakeMpd fake;
+  const std::string longTitle(5000, 'x');
+  fake.OnCommand("listallinfo", "file: a.mp3\nTitle: A\nfile: b.mp3\nArtist: B\nTitle: " +
+                                    longTitle + "\nfile: c.mp3\nTitle: C\n");
+  fake.OnCommand("lsinfo", [longTitle](const std::string& line) {
+    if (line.find("b.mp3") != std::string::npos)
+      return FakeMpd::Ok("file: b.mp3\nTitle: " + longTitle + "\n");
+    return FakeMpd::Ok("file: " + line.substr(8, line.size() - 9) + "\n");
+  });
+  auto conn = MustOpen(fake);
+
+  // The reply stops at the long line, the song that held it keeps what came before it.
+  auto listing = conn->Fetch({"listallinfo", {}});
+  ASSERT_TRUE(listing.has_value()) << listing.error().message;
+  EXPECT_TRUE(listing->cut);
+  ASSERT_EQ(listing->reply.size(), 2u);
+  EXPECT_EQ(listing->reply[1], (mpd::Attributes{{"file", "b.mp3"}, {"Artist", "B"}}));
+  // Each command of a list keeps its own reply; the one after the cut still comes.
+  const mpd::Command each[] = {{"lsinfo", {"a.mp3"}}, {"lsinfo", {"b.mp3"}}, {"lsinfo", {"c.mp3"}}};
+  auto results = conn->RunEach(each);
+  ASSERT_TRUE(results.has_value()) << results.error().message;
+  EXPECT_EQ((*results)[0].value().front().Get("file"), "a.mp3");
+  EXPECT_EQ((*results)[1].value().front().Get("file"), "b.mp3");
+  EXPECT_EQ((*results)[2].value().front().Get("file"), "c.mp3");
+  EXPECT_TRUE(conn->Run("ping").has_value());
+  EXPECT_EQ(fake.ConnectionCount(), 3u);  // opened anew after each cut
+}
+
+TEST(ConnectionLimits, TheTagsAreLimitedOnEveryConnection) {
+  FakeMpd fake;
+  auto conn = MustOpen(fake);
+  conn->LimitTags({"Artist", "Title"});
+  ASSERT_TRUE(conn->Reconnect());
+  const std::string clear = "tagtypes \"clear\"";
+  const std::string enable = "tagtypes \"enable\" \"Artist\" \"Title\"";
+  EXPECT_THAT(fake.Received(), ElementsAre(clear, enable, "close", clear, enable));
 }
 
 }  // namespace

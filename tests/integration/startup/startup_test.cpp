@@ -16,6 +16,7 @@
 
 namespace {
 
+using namespace std::chrono_literals;
 using testsupport::FakeMpd;
 using testsupport::NalvoHome;
 using testsupport::RunNalvo;
@@ -75,8 +76,13 @@ TEST(Startup, WithoutATerminalStopsAtTheScreenAndCloses) {
   EXPECT_EQ(result.out, "");
   EXPECT_NE(result.err, "");
   ASSERT_TRUE(mpd.WaitForReceived("close"));
-  EXPECT_EQ(mpd.Received(), (std::vector<std::string>{"listallinfo \"/\"", "playlistinfo",
-                                                       "status", "currentsong", "close"}));
+  // First of all the server is told which tags to send.
+  EXPECT_EQ(mpd.Received(),
+            (std::vector<std::string>{"tagtypes \"clear\"",
+                                      "tagtypes \"enable\" \"Artist\" \"Album\" \"Title\" "
+                                      "\"Track\" \"Disc\"",
+                                      "listallinfo \"/\"", "playlistinfo", "status", "currentsong",
+                                      "close"}));
 }
 
 // Each failing step prints its lines and exits non-zero; once the connection is open the
@@ -102,10 +108,10 @@ TEST(Startup, FailuresPrintTheirLinesAndExitNonZero) {
          m.OnCommand("status", FakeMpd::Ack(4, "you don't have permission"));
        },
        Red("Could Not Get the MPD Status"), true},
-      {"connection dropped before the status",
+      {"connection dropped at the status",
        [](FakeMpd& m) {
          ScriptHealthyServer(m);
-         m.DropAtCommand(2);
+         m.DropAtCommand(5);  // after the two tag lines, the listing and the queue
        },
        Red("Could Not Get the MPD Status"), false},
       {"current song refused",
@@ -136,6 +142,34 @@ TEST(Startup, FailuresPrintTheirLinesAndExitNonZero) {
       EXPECT_EQ(std::count(received.begin(), received.end(), "close"), 0);
     }
   }
+}
+
+// What the server says comes after the lines as the server said it, but a terminal acts on
+// none of it: no clipboard write, no title, no cleared screen.
+TEST(Startup, TheServersTextReachesTheConsoleHarmless) {
+  FakeMpd mpd;
+  ScriptHealthyServer(mpd);
+  mpd.OnCommand("status", FakeMpd::Ack(4,
+                                       "\x1b]52;c;aGk=\x07\x1b]0;owned\x07\x1b[2J\x9b"
+                                       "2J"));
+  auto result = RunNalvo(HomeFor(TcpConfig(mpd.Port())));
+  ASSERT_TRUE(result.Exited());
+  EXPECT_EQ(result.out, Red("Could Not Get the MPD Status"));
+  EXPECT_NE(result.err.find("^[]52;c;aGk=^G^[]0;owned^G^[[2J"), std::string::npos) << result.err;
+  for (const char control : {'\x1b', '\x07', '\x9b'})
+    EXPECT_EQ(result.err.find(control), std::string::npos) << static_cast<int>(control);
+}
+
+// A listing that never ends meets the size limit (here a setting of 1 MiB) instead of
+// eating all memory, and start-up stops as for any failed listing.
+TEST(Startup, AListingThatNeverEndsMeetsTheSizeLimit) {
+  FakeMpd mpd;
+  ScriptHealthyServer(mpd);
+  mpd.OnCommand("listallinfo", FakeMpd::Stream("file: again/and/again.mp3", 0ms));
+  auto result = RunNalvo(HomeFor(TcpConfig(mpd.Port()) + "MAX_REPLY_MIB = 1\n"));
+  ASSERT_TRUE(result.Exited()) << result.err;
+  EXPECT_EQ(result.out, Red("Could Not Generate the File Map") + kPortHint);
+  EXPECT_NE(result.err.find("larger than 1048576 bytes"), std::string::npos) << result.err;
 }
 
 TEST(Startup, AddressProblemsAreConnectionFailures) {

@@ -2,6 +2,7 @@
 // defaults, mpd.conf's music directory and the user's configuration file.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <string>
 #include <vector>
@@ -44,7 +45,8 @@ TEST_F(ConfigInit, BuildsTheDefaultsInOrder) {
   EXPECT_EQ(keys, (std::vector<std::string>{"ADDITIONAL_PADDING_X", "ADDITIONAL_PADDING_Y",
                                             "IMAGE_WIDTH_EXTRA_X", "IMAGE_WIDTH_EXTRA_Y",
                                             "NETWORK_TYPE", "NETWORK_ADDRESS", "MUSIC_DIRECTORY",
-                                            "DEFAULT_IMAGE_PATH", "CACHE_DIR", "LASTFM_API_URL"}));
+                                            "DEFAULT_IMAGE_PATH", "CACHE_DIR", "LASTFM_API_URL",
+                                            "MAX_REPLY_MIB"}));
   EXPECT_EQ(config::KEY_MAP.size(), 21u);
 }
 
@@ -94,6 +96,22 @@ TEST_F(ConfigInit, UnreadableFilesGiveTheMessageAndTheDefaults) {
          home.Write(".config/nalvo/config.json", "{\"mpd_port\": 6600, \"network_type\": unix}");
        }},
       {"empty json", [](const TempDir& home) { home.Write(".config/nalvo/config.json", ""); }},
+      // Not regular files, which must neither hang nor exhaust memory.
+      {"FIFO named config.json",
+       [](const TempDir& home) {
+         std::filesystem::create_directories(home.Path() / ".config/nalvo");
+         ASSERT_EQ(::mkfifo((home.Path() / ".config/nalvo/config.json").c_str(), 0600), 0);
+       }},
+      {"config.json leading to /dev/zero",
+       [](const TempDir& home) {
+         std::filesystem::create_directories(home.Path() / ".config/nalvo");
+         std::filesystem::create_symlink("/dev/zero", home.Path() / ".config/nalvo/config.json");
+       }},
+      {"a file over a megabyte",
+       [](const TempDir& home) {
+         home.Write(".config/nalvo/config.toml",
+                    "mpd_port = 1\n#" + std::string(1024 * 1024, 'x') + "\n");
+       }},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -161,6 +179,16 @@ TEST_F(ConfigInit, MissingMpdConfFailsWithTheSystemsText) {
   ASSERT_FALSE(init);
   EXPECT_EQ(init.error().message,
             "open " + Home() + "/.config/mpd/mpd.conf: No such file or directory");
+}
+
+// An mpd.conf that is not a regular file is as good as none.
+TEST_F(ConfigInit, MpdConfThatIsNoFileFails) {
+  std::filesystem::remove(home_.Path() / kMpdConf);
+  ASSERT_EQ(::mkfifo((home_.Path() / kMpdConf).c_str(), 0600), 0);
+  EXPECT_FALSE(config::Init());
+  std::filesystem::remove(home_.Path() / kMpdConf);
+  std::filesystem::create_symlink("/dev/zero", home_.Path() / kMpdConf);
+  EXPECT_FALSE(config::Init());
 }
 
 TEST_F(ConfigInit, MusicDirectoryFromMpdConf) {

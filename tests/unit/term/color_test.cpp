@@ -100,5 +100,16 @@ TEST(ColorLookup, NearestPaletteEntry) {
   }
 }
 
+// The sixteen standard colours on 8- and 16-colour terminals: the bright half keeps its hue
+// on eight colours (bright yellow is yellow, not silver), and everything passes on sixteen.
+TEST(ColorLookup, TheSixteenColoursKeepTheirHue) {
+  for (std::uint8_t index = 0; index < 16; ++index) {
+    EXPECT_EQ(NearestPaletteColor(Color::Palette(index), 8), Color::Palette(index % 8))
+        << static_cast<int>(index);
+    EXPECT_EQ(NearestPaletteColor(Color::Palette(index), 16), Color::Palette(index))
+        << static_cast<int>(index);
+  }
+}
+
 }  // namespace
 }  // namespace term
