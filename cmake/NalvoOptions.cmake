@@ -18,7 +18,7 @@ function(nalvo_set_options target)
   # GCC's sanitizer instrumentation makes -Wmaybe-uninitialized report values that are
   # plainly initialised (inside std::optional<std::variant<...>>, <regex>); the plain build
   # keeps the warning.
-  if(NALVO_SANITIZE)
+  if(NALVO_SANITIZE AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
     target_compile_options(${target} PRIVATE -Wno-maybe-uninitialized)
   endif()
 endfunction()
@@ -65,4 +65,20 @@ function(nalvo_test name)
          "endif()\n")
     set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${labels_file}")
   endif()
+endfunction()
+
+# nalvo_fuzz(NAME SOURCES... [DEPS ...]): a libFuzzer target (clang only, NALVO_FUZZ on),
+# part of the target fuzz_targets. scripts/test runs each a short while on its seed corpus
+# tests/fuzz/corpus/NAME; scripts/fuzz runs them longer.
+function(nalvo_fuzz name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS})
+  target_compile_options(${name} PRIVATE -fsanitize=fuzzer)
+  target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+  nalvo_set_options(${name})
+  if(NOT TARGET fuzz_targets)
+    add_custom_target(fuzz_targets)
+  endif()
+  add_dependencies(fuzz_targets ${name})
 endfunction()

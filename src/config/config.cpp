@@ -5,6 +5,7 @@
 
 #include "config/key_map.h"
 #include "config/read_file.h"
+#include "utils/paths.h"
 
 namespace config {
 
@@ -17,11 +18,6 @@ namespace {
 std::string Getenv(const char* name) {
   const char* v = std::getenv(name);
   return v ? std::string(v) : std::string();
-}
-
-std::string WithSlash(std::string dir) {
-  if (dir.empty() || dir.back() != '/') dir += '/';
-  return dir;
 }
 
 }  // namespace
@@ -47,12 +43,11 @@ core::Result<void> Init() {
   defaults.emplace_back("NETWORK_ADDRESS", Value{std::string("localhost")});
   auto musicDirectory = getMusicDirectory();
   if (!musicDirectory) return std::unexpected(musicDirectory.error());
-  defaults.emplace_back("MUSIC_DIRECTORY", Value{WithSlash(std::move(*musicDirectory))});
+  defaults.emplace_back("MUSIC_DIRECTORY", Value{utils::CheckDirectoryFmt(*musicDirectory)});
   defaults.emplace_back("DEFAULT_IMAGE_PATH", Value{std::string("default.jpg")});
-  defaults.emplace_back("CACHE_DIR", Value{WithSlash(USER_CACHE_DIR)});
+  defaults.emplace_back("CACHE_DIR", Value{utils::CheckDirectoryFmt(USER_CACHE_DIR)});
   // Where the album information is asked for; a setting so that it can be pointed elsewhere.
-  defaults.emplace_back("LASTFM_API_URL",
-                        Value{std::string("https://ws.audioscrobbler.com/2.0/")});
+  defaults.emplace_back("LASTFM_API_URL", Value{std::string("https://ws.audioscrobbler.com/2.0/")});
   // The most one reply from the server may hold, in MiB: far above any real library, so
   // that only a reply that never ends meets it.
   defaults.emplace_back("MAX_REPLY_MIB", Value{std::int64_t{1024}});

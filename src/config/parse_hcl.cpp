@@ -15,6 +15,7 @@
 #include <unordered_set>
 
 #include "config/parsers.h"
+#include "core/utf8.h"
 
 namespace config::parse {
 namespace {
@@ -213,7 +214,7 @@ class Lexer {
           }
           if ((cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF)
             return std::unexpected(LineError(line, "escape names no character"));
-          AppendUtf8(out, cp);
+          core::AppendUtf8(out, cp);
           break;
         }
         default:

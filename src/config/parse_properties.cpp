@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "config/parsers.h"
+#include "core/utf8.h"
 
 namespace config::parse {
 namespace {
@@ -136,7 +137,7 @@ core::Result<std::string> Unescape(const LogicalLine& logical, std::size_t begin
         } else if (cp >= 0xDC00 && cp <= 0xDFFF) {
           return std::unexpected(LineError(logical.LineAt(at), "unpaired surrogate in \\u escape"));
         }
-        AppendUtf8(out, cp);
+        core::AppendUtf8(out, cp);
         break;
       }
       default:

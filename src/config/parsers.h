@@ -34,9 +34,6 @@ core::Result<Entries> ByExtension(std::string_view extension, std::string_view c
 
 // Shared by the hand-written readers.
 
-// Appends the UTF-8 encoding of a Unicode scalar value (no surrogates, at most U+10FFFF).
-void AppendUtf8(std::string& out, char32_t codePoint);
-
 // "line N: what" — the form of every reader's error.
 core::Error LineError(int line, std::string_view what);
 

@@ -15,8 +15,9 @@ core::Result<std::string> ReadWholeFile(const std::string& path) {
   // Without O_NONBLOCK, opening a FIFO waits until something writes to it.
   core::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
   if (!fd) return core::Fail("open " + path + ": " + std::strerror(errno));
-  struct stat info{};
-  if (::fstat(fd.Get(), &info) != 0) return core::Fail("stat " + path + ": " + std::strerror(errno));
+  struct stat info {};
+  if (::fstat(fd.Get(), &info) != 0)
+    return core::Fail("stat " + path + ": " + std::strerror(errno));
   if (S_ISDIR(info.st_mode)) return core::Fail("read " + path + ": " + std::strerror(EISDIR));
   if (!S_ISREG(info.st_mode)) return core::Fail(path + ": not a regular file");
   std::string content;

@@ -76,10 +76,11 @@ int RunScreen(ui::Application& screen, mpd::Connection& connection) {
   // The status bar finds the server gone inside a draw, where the loop cannot be stopped
   // directly: note why, and let the loop stop once the draw is over.
   std::optional<core::Error> lost;
-  ui::SetConnectionLostHandler([&lost, &quitting, app = screen.App.get()](const core::Error& error) {
-    if (!lost && !quitting) lost = error;
-    app->RequestStop();
-  });
+  ui::SetConnectionLostHandler(
+      [&lost, &quitting, app = screen.App.get()](const core::Error& error) {
+        if (!lost && !quitting) lost = error;
+        app->RequestStop();
+      });
 
   core::Result<void> ran;
   {

@@ -94,7 +94,7 @@ int Run() {
   conn.LimitTags({"Artist", "Album", "Title", "Track", "Disc"});
   conn.SetLimits({.deadline = mpd::Connection::kDefaultTimeout,
                   .maxReplyBytes = static_cast<std::size_t>(
-                      std::max<std::int64_t>(config::GetInt("MAX_REPLY_MIB"), 1)) *
+                                       std::max<std::int64_t>(config::GetInt("MAX_REPLY_MIB"), 1)) *
                                    1024 * 1024});
   client::SetConnection(&conn);
   ui::SetConnection(&conn);

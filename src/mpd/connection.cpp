@@ -249,6 +249,20 @@ ReadEnd ReadEntries(mpd_connection* c, Reply& reply, std::size_t& budget) {
   return mpd_connection_get_error(c) == MPD_ERROR_SUCCESS ? ReadEnd::kComplete : ReadEnd::kFailed;
 }
 
+// Reads the "OK" that ends a command list after its last "list_OK". Not
+// mpd_response_finish: on a server that sends pairs and then garbage there, it trips over an
+// assertion of libmpdclient's and aborts the program. Anything but the "OK" leaves the
+// socket out of step with the server, which the caller then drops.
+bool FinishList(mpd_connection* c) {
+  if (!mpd_response_next(c)) return false;
+  bool extra = false;
+  while (mpd_pair* pair = mpd_recv_pair(c)) {
+    extra = true;
+    mpd_return_pair(c, pair);
+  }
+  return !extra && mpd_connection_get_error(c) == MPD_ERROR_SUCCESS;
+}
+
 std::string Millis(std::chrono::milliseconds limit) {
   return std::to_string(limit.count()) + " ms";
 }
@@ -276,6 +290,11 @@ core::Result<std::unique_ptr<Connection>> Connection::Open(const Address& addres
   auto conn = Connect(address, TimeoutMs(timeout));
   if (!conn) return std::unexpected(conn.error());
   return std::unique_ptr<Connection>(new Connection(address, timeout, std::move(*conn)));
+}
+
+std::unique_ptr<Connection> Connection::Adopt(ConnectionPtr conn, Address address) {
+  return std::unique_ptr<Connection>(
+      new Connection(std::move(address), kDefaultTimeout, std::move(conn)));
 }
 
 Connection::Connection(Address address, std::chrono::milliseconds timeout, ConnectionPtr conn)
@@ -345,8 +364,8 @@ core::Result<CutReply> Connection::Exchange(const Command& command,
 core::Error Connection::ReadFailure(bool expired, bool tooLarge,
                                     std::chrono::milliseconds deadline) {
   if (expired) {
-    const std::string reason = "no complete reply from " + Quoted(address_.address) +
-                               " within " + Millis(deadline);
+    const std::string reason =
+        "no complete reply from " + Quoted(address_.address) + " within " + Millis(deadline);
     Drop(reason);
     return {reason};
   }
@@ -465,8 +484,7 @@ core::Result<std::size_t> Connection::ExchangeList(std::span<const Command* cons
       continue;
     }
     const bool expired = watchdog_.Disarm();
-    if (end != ReadEnd::kTooLarge && !expired &&
-        mpd_connection_get_error(c) == MPD_ERROR_SERVER) {
+    if (end != ReadEnd::kTooLarge && !expired && mpd_connection_get_error(c) == MPD_ERROR_SERVER) {
       // The server names the refused command by its place in the list, and stopped there.
       const std::size_t refused =
           std::min<std::size_t>(mpd_connection_get_server_error_location(c), i);
@@ -482,7 +500,7 @@ core::Result<std::size_t> Connection::ExchangeList(std::span<const Command* cons
     }
     return std::unexpected(ReadFailure(expired, end == ReadEnd::kTooLarge, deadline));
   }
-  const bool finished = mpd_response_finish(c);
+  const bool finished = FinishList(c);
   const bool expired = watchdog_.Disarm();
   if (!finished || expired) return std::unexpected(ReadFailure(expired, false, deadline));
   return commands.size();
@@ -515,6 +533,13 @@ void Connection::SayGoodbye() {
 core::Error Connection::TakeError() {
   mpd_connection* c = conn_.get();
   enum mpd_error code = mpd_connection_get_error(c);
+  if (code == MPD_ERROR_SUCCESS) {
+    // The reply went on where it should have ended: the socket is out of step.
+    const std::string reason =
+        "a reply from " + Quoted(address_.address) + " did not end as it should";
+    Drop(reason);
+    return {reason};
+  }
   std::string message = mpd_connection_get_error_message(c);
   // An ACK (and a refused argument) ends only the one request: the connection goes on.
   if (code == MPD_ERROR_SERVER || code == MPD_ERROR_ARGUMENT || code == MPD_ERROR_STATE) {

@@ -87,6 +87,10 @@ class Connection {
   static core::Result<std::unique_ptr<Connection>> Open(
       const Address& address, std::chrono::milliseconds timeout = kDefaultTimeout);
 
+  // Wraps a libmpdclient connection made elsewhere (over a socket pair, by the fuzzing
+  // harness); `address` only names it in messages, and a reconnect tries it.
+  static std::unique_ptr<Connection> Adopt(ConnectionPtr conn, Address address);
+
   ~Connection();
   Connection(const Connection&) = delete;
   Connection& operator=(const Connection&) = delete;

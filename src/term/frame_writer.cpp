@@ -2,7 +2,7 @@
 
 #include <charconv>
 
-#include "term/utf8.h"
+#include "core/utf8.h"
 
 namespace term {
 namespace {
@@ -133,7 +133,7 @@ void FrameWriter::MoveTo(int x, int y, const CellBuffer& frame, std::string& out
           const Cell& cell = frame.At(i, y);
           plain = cell.width == 1 && cell.combining.empty() && cell.style == *pen_ &&
                   !IsControl(cell.main) && CharWidth(cell.main) == 1 && shown_.At(i, y) == cell;
-          if (plain) AppendUtf8(rewrite, cell.main);
+          if (plain) core::AppendUtf8(rewrite, cell.main);
         }
         if (plain) consider(std::move(rewrite));
       }
@@ -206,9 +206,9 @@ void FrameWriter::AppendCell(const Cell& cell, bool wideFits, std::string& out) 
   }
   // A combining mark cannot start a cell: it is shown on a blank.
   if (CharWidth(cell.main) == 0) out.push_back(' ');
-  AppendUtf8(out, cell.main);
+  core::AppendUtf8(out, cell.main);
   for (char32_t c : cell.combining) {
-    if (!IsControl(c)) AppendUtf8(out, c);
+    if (!IsControl(c)) core::AppendUtf8(out, c);
   }
 }
 

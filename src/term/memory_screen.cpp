@@ -1,18 +1,8 @@
 #include "term/memory_screen.h"
 
-#include <utf8proc.h>
+#include "core/utf8.h"
 
 namespace term {
-namespace {
-
-void AppendUtf8(std::string& out, char32_t c) {
-  utf8proc_uint8_t buffer[4];
-  const auto n = utf8proc_encode_char(static_cast<utf8proc_int32_t>(c), buffer);
-  out.append(reinterpret_cast<const char*>(buffer), static_cast<std::size_t>(n));
-}
-
-}  // namespace
-
 MemoryScreen::MemoryScreen(int width, int height)
     : width_(width), height_(height), cells_(width, height) {}
 
@@ -142,8 +132,8 @@ std::string MemoryScreen::RowText(int y) {
   for (int x = 0; x < cells_.Width(); ++x) {
     if (!cells_.Contains(x, y)) break;
     const Cell& cell = cells_.At(x, y);
-    AppendUtf8(text, cell.main);
-    for (char32_t c : cell.combining) AppendUtf8(text, c);
+    core::AppendUtf8(text, cell.main);
+    for (char32_t c : cell.combining) core::AppendUtf8(text, c);
     if (cell.width == 2) ++x;
   }
   return text;

@@ -23,8 +23,8 @@
 #include <cstddef>
 #include <functional>
 #include <memory>
-#include <optional>
 #include <mutex>
+#include <optional>
 #include <shared_mutex>
 
 #include "core/bounded_queue.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "term/utf8.h"
+#include "core/utf8.h"
 #include "widgets/clusters.h"
 #include "widgets/styles.h"
 #include "widgets/util.h"
@@ -376,7 +376,7 @@ void InputField::HandleKey(const term::KeyEvent& event) {
           wordRight();
         } else {
           std::string typed;
-          term::AppendUtf8(typed, event.ch);
+          core::AppendUtf8(typed, event.ch);
           std::string newText;
           newText.reserve(text_.size() + typed.size());
           newText.append(before).append(typed).append(after);

@@ -8,7 +8,7 @@
 #include <utility>
 
 #include "support/nalvo_session.h"
-#include "term/utf8.h"
+#include "core/utf8.h"
 
 namespace e2e {
 
@@ -26,7 +26,7 @@ bool FramedWith(const testsupport::PtyTerminal& terminal, const char32_t (&set)[
   const int bottom = y + height - 1;
   const auto is = [&](int cx, int cy, char32_t glyph) {
     std::string text;
-    term::AppendUtf8(text, glyph);
+    core::AppendUtf8(text, glyph);
     return terminal.Cell(cx, cy).text == text;
   };
   if (!is(x, y, set[0]) || !is(right, y, set[1]) || !is(x, bottom, set[2]) ||

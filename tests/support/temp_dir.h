@@ -5,6 +5,7 @@
 // while it is being moved; any thread may read Path().
 
 #include <filesystem>
+#include <string_view>
 
 namespace testsupport {
 
@@ -19,6 +20,11 @@ class TempDir {
 
   // The directory's absolute path; empty after the object was moved from.
   const std::filesystem::path& Path() const { return path_; }
+
+  // Writes `content` to `relative` inside the directory, making its directories, and returns
+  // the file's path.
+  std::filesystem::path Write(const std::filesystem::path& relative,
+                              std::string_view content) const;
 
  private:
   void Remove() noexcept;

@@ -2,7 +2,7 @@
 
 #include <vterm.h>
 
-#include "term/utf8.h"
+#include "core/utf8.h"
 
 namespace testsupport {
 
@@ -73,7 +73,7 @@ EmulatedCell TerminalEmulator::Cell(int x, int y) const {
   // reads as a blank.
   if (cell.chars[0] != static_cast<uint32_t>(-1)) {
     for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && cell.chars[i] != 0; ++i) {
-      term::AppendUtf8(out.text, cell.chars[i]);
+      core::AppendUtf8(out.text, cell.chars[i]);
     }
     if (out.text.empty()) out.text.push_back(' ');
   }

@@ -494,6 +494,19 @@ TEST(ConnectionLimits, ALineTooLongCostsOnlyItsEntry) {
   EXPECT_EQ(fake.ConnectionCount(), 3u);  // opened anew after each cut
 }
 
+// A command list whose reply goes on after its last "list_OK", into garbage: an error, and
+// the connection, out of step, is dropped. (The fuzzing corpus of the reply reader holds the
+// input on which libmpdclient's own way of finishing such a reply aborted the program.)
+TEST(ConnectionLimits, AListReplyThatGoesOnIsAnError) {
+  FakeMpd fake;
+  fake.OnCommand("status", "volume: 1\nlist_OK\nextra: pair\n\xff\xff\n");
+  auto conn = MustOpen(fake);
+  const mpd::Command list[] = {{"ping", {}}, {"status", {}}};
+  auto results = conn->RunEach(list);
+  EXPECT_FALSE(results.has_value());
+  EXPECT_FALSE(conn->Run("ping").has_value());  // dropped, out of step
+}
+
 TEST(ConnectionLimits, TheTagsAreLimitedOnEveryConnection) {
   FakeMpd fake;
   auto conn = MustOpen(fake);

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "support/terminal_emulator.h"
-#include "term/utf8.h"
+#include "core/utf8.h"
 
 namespace term {
 namespace {
@@ -44,8 +44,8 @@ std::string ExpectedText(const Cell& cell, bool wideFits) {
   if (control || (cell.width == 2 && !wideFits)) return " ";
   std::string text;
   if (CharWidth(cell.main) == 0) text.push_back(' ');
-  AppendUtf8(text, cell.main);
-  for (char32_t c : cell.combining) AppendUtf8(text, c);
+  core::AppendUtf8(text, cell.main);
+  for (char32_t c : cell.combining) core::AppendUtf8(text, c);
   return text;
 }
 

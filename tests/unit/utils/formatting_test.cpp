@@ -12,7 +12,7 @@
 #include "fuzzymatch/utf8.h"
 #include "term/memory_screen.h"
 #include "term/style.h"
-#include "term/utf8.h"
+#include "core/utf8.h"
 #include "widgets/util.h"
 
 namespace utils {
@@ -149,7 +149,7 @@ TEST(GetMatchedString, EscapedPiecesShowTheNameWholeAndHighlightOnlyTheMatch) {
     std::string shown;
     for (std::size_t i = 0; i < length; ++i) {
       const term::CellContent cell = screen.GetContent(static_cast<int>(i), 0);
-      term::AppendUtf8(shown, cell.main);
+      core::AppendUtf8(shown, cell.main);
       EXPECT_EQ(term::Has(cell.style.Attributes(), term::AttrMask::kItalic), chosen[i])
           << "character " << i << " of " << tagged;
     }

@@ -1,10 +1,11 @@
 #pragma once
 
-// UTF-8 encoding for output: the one place where code points become bytes.
+// UTF-8 encoding: the one place where code points become bytes (the screen's output, the
+// configuration readers' escapes, the tests' emulated screen).
 
 #include <string>
 
-namespace term {
+namespace core {
 
 // Appends `c` to `out`; a value that is not a Unicode scalar becomes U+FFFD.
 inline void AppendUtf8(std::string& out, char32_t c) {
@@ -26,4 +27,4 @@ inline void AppendUtf8(std::string& out, char32_t c) {
   out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
 }
 
-}  // namespace term
+}  // namespace core
