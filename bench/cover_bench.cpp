@@ -144,11 +144,21 @@ void Report(benchmark::State& state, const std::vector<double>& samples) {
   state.counters["samples"] = static_cast<double>(samples.size());
 }
 
+// Waits for `done`, looking at least every millisecond: what shows on the X server makes no
+// output on the terminal that would wake a longer wait.
+bool PollUntil(testsupport::PtyTerminal& nalvo, const std::function<bool()>& done) {
+  const auto deadline = Clock::now() + 20s;
+  while (Clock::now() < deadline) {
+    if (nalvo.WaitUntil(done, 1ms)) return true;
+  }
+  return false;
+}
+
 double TimeUntil(testsupport::PtyTerminal& nalvo, const std::string& key,
                  const std::function<bool()>& done, const std::string& what) {
   const auto start = Clock::now();
   nalvo.Type(key);
-  if (!nalvo.WaitUntil(done, 20s)) bench::Die(what + " never showed:\n" + nalvo.Text());
+  if (!PollUntil(nalvo, done)) bench::Die(what + " never showed:\n" + nalvo.Text());
   return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
@@ -166,7 +176,7 @@ void BM_SongChangeToPicture(benchmark::State& state, bool cached) {
                   Colour(album));
     };
   };
-  if (!nalvo->WaitUntil(showing(0), 20s)) bench::Die("the first cover never showed");
+  if (!PollUntil(*nalvo, showing(0))) bench::Die("the first cover never showed");
 
   std::vector<double> cold;
   std::vector<double> warm;

@@ -2,6 +2,8 @@
 
 #include <mpd/client.h>
 #include <netdb.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/socket.h>
 
 #include <algorithm>
@@ -145,6 +147,12 @@ core::Result<ConnectionPtr> Dial(const char* host, unsigned port, unsigned timeo
   if (!conn) return core::Fail("out of memory connecting to " + Quoted(address));
   if (mpd_connection_get_error(conn.get()) != MPD_ERROR_SUCCESS)
     return std::unexpected(ConnectError(conn.get(), address));
+  // A command goes out in one small write and waits for its reply: Nagle's algorithm would
+  // hold the next command back for the previous reply's acknowledgement (40 ms on
+  // loopback). A local socket refuses the option, which costs nothing.
+  const int one = 1;
+  (void)::setsockopt(mpd_connection_get_fd(conn.get()), IPPROTO_TCP, TCP_NODELAY, &one,
+                     sizeof one);
   return conn;
 }
 

@@ -165,6 +165,7 @@ core::Result<void> Application::Run() {
     poller = std::jthread([this, polled] { Poll(polled); });
 
     bool eventsFirst = true;  // alternates, so that neither queue starves the other
+    bool drawPending = false;  // a key was handled since the last frame
     for (;;) {
       // Asked for while the last entry was handled (or while the loop was idle, which the
       // wake-up then ends).
@@ -177,6 +178,13 @@ core::Result<void> Application::Run() {
         if (!(update = updates_.TryPop())) event = events_.TryPop();
       }
       if (!event && !update) {
+        // Every key that was waiting has been handled: now the one frame for them all, so
+        // that keys never queue behind frames.
+        if (drawPending) {
+          drawPending = false;
+          DrawNow();
+          continue;
+        }
         wakeup_.Wait();
         continue;
       }
@@ -189,7 +197,7 @@ core::Result<void> Application::Run() {
       }
       if (!*event) break;  // the end marker
       if (const auto* key = std::get_if<term::KeyEvent>(&**event)) {
-        HandleKey(*key);
+        drawPending = HandleKey(*key) || drawPending;
       } else if (const auto* resize = std::get_if<term::ResizeEvent>(&**event)) {
         HandleResize(*resize, timer);
       } else if (const auto* error = std::get_if<term::ErrorEvent>(&**event)) {
@@ -285,7 +293,7 @@ void Application::Poll(term::Screen* screen) {
   events_.Push(std::nullopt);
 }
 
-void Application::HandleKey(term::KeyEvent key) {
+bool Application::HandleKey(term::KeyEvent key) {
   std::shared_ptr<Primitive> root;
   KeyCapture capture;
   {
@@ -297,17 +305,14 @@ void Application::HandleKey(term::KeyEvent key) {
   bool drawDue = false;
   if (capture) {
     auto passed = capture(key);
-    if (!passed) {
-      DrawNow();
-      return;
-    }
+    if (!passed) return true;
     key = *passed;
     drawDue = true;
   }
   // Ctrl-C always quits, whatever has the focus; no widget sees it.
   if (key.key == term::Key::kCtrlC) {
     Stop();
-    return;
+    return false;
   }
   if (root && root->HasFocus()) {
     if (auto handler = root->InputHandler()) {
@@ -315,7 +320,7 @@ void Application::HandleKey(term::KeyEvent key) {
       drawDue = true;
     }
   }
-  if (drawDue) DrawNow();
+  return drawDue;
 }
 
 void Application::HandleResize(const term::ResizeEvent& resize, RepostTimer& timer) {

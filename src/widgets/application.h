@@ -7,7 +7,7 @@
 // through which other tasks reach the loop: `events` (terminal events, filled by a polling
 // task) and `updates` (procedures that other tasks want run on the loop), each with room for
 // 100 entries. The loop takes one entry at a time, routes keys through the root to the
-// focused widget, and redraws the whole tree after every key that reached a widget.
+// focused widget, and redraws the whole tree once every waiting key has been handled.
 //
 // Threads: Run blocks the main thread, which then runs every handler, update and draw.
 // QueueUpdate, QueueUpdateDraw, Draw, QueueEvent, Stop and RequestStop may be called from any
@@ -121,7 +121,8 @@ class Application {
 
   // The polling task: `screen`'s events into `events_` until the screen is finalised.
   void Poll(term::Screen* screen);
-  void HandleKey(term::KeyEvent key);
+  // Routes one key; true when a frame is due for it (drawn once no key is left waiting).
+  bool HandleKey(term::KeyEvent key);
   void HandleResize(const term::ResizeEvent& resize, RepostTimer& timer);
   // No loop will run the queued updates (any more): their senders are told so instead of
   // waiting for ever, and later ones return at once.

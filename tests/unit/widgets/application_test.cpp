@@ -153,10 +153,19 @@ TEST_F(ApplicationTest, DrawsRoutesKeysToTheFocusAndStopsOnCtrlC) {
   ASSERT_TRUE(WaitOnLoop([&] { return root->rect == Rect{0, 0, 30, 6}; }));
   EXPECT_EQ(screen->RowText(0).substr(0, 6), "root 1");
 
+  // The keys reach the focus, and a frame follows the last of them.
+  Clock::time_point lastKey;
+  root->onKey = [&, onKey = root->onKey](const KeyEvent& key, const FocusDelegate& setFocus) {
+    lastKey = Clock::now();
+    onKey(key, setFocus);
+  };
   screen->PostKey(Key::kRune, U'a');
   screen->PostKey(Key::kRune, U'f');
-  ASSERT_TRUE(WaitOnLoop([&] { return root->drawTimes.size() == 3; }));
-  EXPECT_EQ(screen->RowText(0).substr(0, 6), "root 3");  // each key was followed by a draw
+  ASSERT_TRUE(
+      WaitOnLoop([&] { return root->log->size() == 6 && root->drawTimes.back() > lastKey; }));
+  std::size_t draws = 0;
+  app.QueueUpdate([&] { draws = root->drawTimes.size(); });
+  EXPECT_EQ(screen->RowText(0).substr(0, 6), "root " + std::to_string(draws));
   EXPECT_EQ(app.GetFocus(), root);
   app.QueueUpdate([&] { EXPECT_FALSE(child->focused); });
 
@@ -165,7 +174,34 @@ TEST_F(ApplicationTest, DrawsRoutesKeysToTheFocusAndStopsOnCtrlC) {
   EXPECT_TRUE(screen->Finalised());
   EXPECT_EQ(*root->log, (std::vector<std::string>{"root blur", "child focus", "root key Rune[a]",
                                                   "root key Rune[f]", "child blur", "root focus"}));
-  EXPECT_EQ(root->drawTimes.size(), 3u);  // Ctrl-C draws nothing
+  EXPECT_EQ(root->drawTimes.size(), draws);  // Ctrl-C draws nothing
+}
+
+// Keys that arrive while the loop is busy are handled one after another, and then one frame
+// shows them all: keys never queue behind frames.
+TEST_F(ApplicationTest, KeysWaitingTogetherGetOneFrame) {
+  auto root = std::make_shared<Recorder>("root");
+  root->focused = true;
+  app.SetRoot(root, true);
+  Start();
+  ASSERT_TRUE(WaitOnLoop([&] { return !root->drawTimes.empty(); }));
+
+  std::promise<void> release;
+  std::shared_future<void> released = release.get_future().share();
+  std::promise<std::size_t> busy;  // told the frames so far, once the loop is held
+  std::thread holder([&] {
+    app.QueueUpdate([&] {
+      busy.set_value(root->drawTimes.size());
+      released.wait();
+    });
+  });
+  const std::size_t before = busy.get_future().get();
+  for (int i = 0; i < 20; ++i) app.QueueEvent(KeyEvent{Key::kRune, U'j'});
+  release.set_value();
+  holder.join();
+  ASSERT_TRUE(
+      WaitOnLoop([&] { return root->log->size() == 21 && root->drawTimes.size() > before; }));
+  app.QueueUpdate([&] { EXPECT_EQ(root->drawTimes.size(), before + 1); });
 }
 
 TEST_F(ApplicationTest, InputCaptureRewritesOrSwallowsKeysBeforeCtrlC) {
