@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -21,21 +22,18 @@ void Die(const std::string& what) {
 }
 
 double ProcessCpuSeconds(pid_t pid) {
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  std::string text;  // one line
-  std::getline(stat, text);
-  // The command name in parentheses may hold spaces: the fields start after its ")".
-  const auto close = text.rfind(')');
-  if (close == std::string::npos) Die("cannot read /proc/" + std::to_string(pid) + "/stat");
-  std::istringstream fields(text.substr(close + 1));
-  // Fields 3 (state) to 13 come before utime (14) and stime (15).
-  std::string skipped;
-  for (int field = 3; field <= 13; ++field) fields >> skipped;
-  unsigned long long user = 0;
-  unsigned long long system = 0;
-  if (!(fields >> user >> system)) Die("cannot parse /proc/" + std::to_string(pid) + "/stat");
-  static const double ticksPerSecond = static_cast<double>(::sysconf(_SC_CLK_TCK));
-  return static_cast<double>(user + system) / ticksPerSecond;
+  // The scheduler's own count of each thread's time on a CPU, in nanoseconds: far finer
+  // than the clock ticks of /proc/<pid>/stat. Threads that have ended are not counted.
+  const std::filesystem::path tasks = "/proc/" + std::to_string(pid) + "/task";
+  std::error_code ec;
+  double seconds = 0;
+  for (const auto& task : std::filesystem::directory_iterator(tasks, ec)) {
+    std::ifstream schedstat(task.path() / "schedstat");
+    unsigned long long ns = 0;
+    if (schedstat >> ns) seconds += static_cast<double>(ns) / 1e9;
+  }
+  if (ec) Die("cannot read " + tasks.string());
+  return seconds;
 }
 
 double Median(std::vector<double> samples) {

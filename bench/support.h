@@ -63,8 +63,8 @@ class QueueServer {
 // Prints "bench: `what`" and ends the program.
 [[noreturn]] void Die(const std::string& what);
 
-// CPU time a process has used so far, all its threads, user and system, in seconds; the
-// kernel's clock-tick resolution (10 ms).
+// CPU time a process has used so far, all its running threads, in seconds (the scheduler's
+// nanosecond count).
 double ProcessCpuSeconds(pid_t pid);
 
 // The middle value of `samples` (the upper one of an even count).

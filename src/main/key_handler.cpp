@@ -2,6 +2,7 @@
 
 #include "config/key_map.h"
 #include "mpd/listing.h"
+#include "ui/player_state.h"
 #include "views/view.h"
 
 namespace app {
@@ -12,12 +13,20 @@ namespace {
 // key, since another client may have changed it since the last draw; when it cannot be had,
 // the key goes on to the table.
 bool SwallowOnEmptyQueue(mpd::Connection& conn, client::NotificationSink& notify) {
-  auto queue = mpd::ReadQueue(conn);
-  if (!queue) {
-    notify.Send("Error Getting PlaylistInfo");
-    return false;
+  bool empty = false;
+  const auto& status = ui::PLAYER().Last().status;
+  if (ui::PLAYER().Live() && status && !status->empty()) {
+    // The queue's length as the last status gave it; a change since would have been told.
+    empty = status->front().Get("playlistlength") == "0";
+  } else {
+    auto queue = mpd::ReadQueue(conn);
+    if (!queue) {
+      notify.Send("Error Getting PlaylistInfo");
+      return false;
+    }
+    empty = queue->empty();
   }
-  if (!queue->empty()) return false;
+  if (!empty) return false;
   notify.Send("Empty Playlist");
   return true;
 }
@@ -34,6 +43,8 @@ widgets::InputCapture MakeKeyHandler(const CommandTable& commands, mpd::Connecti
     const std::int32_t code = CharacterCode(event);
     if (auto bound = config::KEY_MAP.find(code); bound != config::KEY_MAP.end()) {
       commands.Run(bound->second);
+      // It may have changed the player: the frame that follows asks again.
+      ui::PLAYER().Invalidate();
       return std::nullopt;
     }
     if ((code == 'j' || code == 'k') && views::CurrentView != nullptr &&

@@ -7,9 +7,13 @@
 #include <mutex>
 #include <optional>
 #include <stop_token>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "term/terminal_screen.h"
+#include "mpd/idle_watcher.h"
+#include "ui/player_state.h"
 #include "ui/shared.h"
 #include "utils/colors.h"
 #include "utils/console.h"
@@ -22,8 +26,9 @@ namespace {
 using namespace std::chrono_literals;
 
 // Redraws the screen once a second, so that the status bar and the queue follow the server
-// without a key press. Each Draw returns once the loop has drawn, and at once after the loop
-// has ended; the destructor stops the task and waits for it.
+// without a key press; while the server's changes are reported as they happen, only when
+// something changed or a song plays (see ui::PlayerState). Each draw returns once the loop
+// has drawn, and at once after the loop has ended; the destructor stops the task and waits.
 class RedrawTask {
  public:
   static constexpr auto kInterval = 1s;
@@ -33,7 +38,7 @@ class RedrawTask {
           std::mutex mutex;
           std::condition_variable_any stopped;
           while (!stop.stop_requested()) {
-            app.Draw();
+            if (ui::PLAYER().FrameDue()) app.QueueUpdateDraw([] { ui::PLAYER().Tick(); });
             std::unique_lock lock(mutex);
             stopped.wait_for(lock, stop, kInterval, [] { return false; });
           }
@@ -84,9 +89,26 @@ int RunScreen(ui::Application& screen, mpd::Connection& connection) {
 
   core::Result<void> ran;
   {
-    RedrawTask redraw(*screen.App);
-    ran = screen.App->Run();
+    // The server's changes as they happen, on a connection of their own: each one draws a
+    // frame at once, and a screen at rest is not drawn at all. Started from inside the loop,
+    // so that a screen that never comes up opens no second connection.
+    widgets::Application& app = *screen.App;
+    std::optional<mpd::IdleWatcher> watcher;
+    std::jthread starter([&app, &watcher, &connection] {
+      app.QueueUpdate([&app, &watcher, &connection] {
+        watcher.emplace(
+            connection.address(),
+            [&app](const std::vector<std::string>& what) {
+              ui::PLAYER().Changed(what);
+              app.Draw();
+            },
+            [](bool live) { ui::PLAYER().SetLive(live); });
+      });
+    });
+    RedrawTask redraw(app);
+    ran = app.Run();
   }
+  ui::PLAYER().SetLive(false);
   ui::SetConnectionLostHandler(nullptr);
   screen.App->SetInterruptFunc(nullptr);
 

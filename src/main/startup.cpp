@@ -1,6 +1,7 @@
 #include "main/startup.h"
 
 #include <algorithm>
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <string_view>
@@ -68,6 +69,10 @@ struct ServiceUnhooker {
 }  // namespace
 
 int Run() {
+  // A server that hangs up while we write to it is an error the connection reports, not a
+  // signal that ends the program with the terminal left in its screen mode.
+  std::signal(SIGPIPE, SIG_IGN);
+
   // Module initialisation: directories, defaults (which need MPD's own configuration
   // file) and the key tables.
   if (auto init = config::Init(); !init) {

@@ -306,7 +306,28 @@ std::unique_ptr<Connection> Connection::Adopt(ConnectionPtr conn, Address addres
 }
 
 Connection::Connection(Address address, std::chrono::milliseconds timeout, ConnectionPtr conn)
-    : address_(std::move(address)), timeout_(timeout), conn_(std::move(conn)) {}
+    : address_(std::move(address)), timeout_(timeout), conn_(std::move(conn)) {
+  liveFd_ = mpd_connection_get_fd(conn_.get());
+}
+
+core::Result<std::vector<std::string>> Connection::Idle() {
+  std::lock_guard lock(mutex_);
+  if (!conn_) return NotConnected();
+  mpd_connection* c = conn_.get();
+  if (!mpd_send_command(c, "idle", static_cast<const char*>(nullptr)))
+    return std::unexpected(TakeError());
+  std::vector<std::string> changed;
+  while (mpd_pair* pair = mpd_recv_pair(c)) {
+    if (std::string_view(pair->name) == "changed") changed.emplace_back(pair->value);
+    mpd_return_pair(c, pair);
+  }
+  if (mpd_connection_get_error(c) != MPD_ERROR_SUCCESS) return std::unexpected(TakeError());
+  return changed;
+}
+
+void Connection::Interrupt() {
+  if (const int fd = liveFd_.load(); fd >= 0) ::shutdown(fd, SHUT_RDWR);
+}
 
 Connection::~Connection() {
   Close();
@@ -336,6 +357,12 @@ core::Result<CutReply> Connection::Fetch(const Command& command,
 void Connection::SetLimits(const Limits& limits) {
   std::lock_guard lock(mutex_);
   limits_ = limits;
+}
+
+void Connection::SetTimeout(std::chrono::milliseconds timeout) {
+  std::lock_guard lock(mutex_);
+  timeout_ = timeout;
+  if (conn_) mpd_connection_set_timeout(conn_.get(), TimeoutMs(timeout));
 }
 
 void Connection::LimitTags(std::vector<std::string> tags) {
@@ -400,6 +427,7 @@ core::Result<void> Connection::Redial() {
     return std::unexpected(conn.error());
   }
   conn_ = std::move(*conn);
+  liveFd_ = mpd_connection_get_fd(conn_.get());
   lost_.clear();
   SendTagLimits();
   return {};
@@ -535,6 +563,7 @@ void Connection::SayGoodbye() {
   watchdog_.Arm(mpd_connection_get_fd(conn_.get()), kGoodbyeLimit);
   mpd_send_command(conn_.get(), "close", static_cast<const char*>(nullptr));
   watchdog_.Disarm();
+  liveFd_ = -1;
   conn_.reset();
 }
 
@@ -572,6 +601,7 @@ core::Error Connection::TakeError() {
 }
 
 void Connection::Drop(const std::string& reason) {
+  liveFd_ = -1;
   // The socket is no longer in step with the server, so "close" is not sent.
   conn_.reset();
   lost_ = reason;

@@ -114,6 +114,9 @@ class Connection {
 
   void SetLimits(const Limits& limits);
 
+  // The time limit between reads (as given to Open) from now on.
+  void SetTimeout(std::chrono::milliseconds timeout);
+
   // Asks the server for these tags only, now and after every reconnect ("tagtypes clear",
   // then "tagtypes enable ..."), so that long tags nobody shows (comments, lyrics) never
   // travel. A server that does not know the command keeps sending all of them.
@@ -122,6 +125,16 @@ class Connection {
   // From now on every request gives up after `limit`, the one waiting now included; called
   // from any thread when the program is on its way out (Ctrl-C), so that no server holds it.
   void Hurry(std::chrono::milliseconds limit);
+
+  // Waits until the server reports a change ("idle") and returns what changed ("player",
+  // "playlist", "mixer", ...), without a deadline (only the time limit between reads). Holds
+  // the connection all the while: for a connection of its own. An empty list means the
+  // server does not wait, so it does not support the command.
+  core::Result<std::vector<std::string>> Idle();
+
+  // Shuts the socket down now, from any thread: a request waiting on it (Idle) ends with an
+  // error.
+  void Interrupt();
 
   // The server dropped a whole reply as too large for its output buffer: later readers of
   // long replies go straight to reading them in parts.
@@ -190,6 +203,7 @@ class Connection {
   Limits limits_;
   std::vector<std::string> tags_;  // empty: all tags
   std::atomic<bool> largeRepliesDropped_{false};
+  std::atomic<int> liveFd_{-1};  // the socket while connected, for Interrupt
   Watchdog watchdog_;  // after everything it may see
 };
 

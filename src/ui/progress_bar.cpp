@@ -8,6 +8,7 @@
 
 #include "mpd/attributes.h"
 #include "term/color.h"
+#include "ui/player_state.h"
 #include "ui/shared.h"
 #include "utils/status_text.h"
 #include "widgets/util.h"
@@ -30,9 +31,9 @@ std::optional<double> ParseSeconds(std::string_view text) {
 }
 
 // The first entry of a reply, or an empty one.
-mpd::Attributes First(mpd::Reply reply) {
+mpd::Attributes First(const mpd::Reply& reply) {
   if (reply.empty()) return {};
-  return std::move(reply.front());
+  return reply.front();
 }
 
 }  // namespace
@@ -67,13 +68,17 @@ std::shared_ptr<ProgressBar> NewProgressBar() {
 }
 
 Progress progressFunction() {
-  auto song = CONN != nullptr ? CONN->Run("currentsong")
-                              : core::Result<mpd::Reply>(core::Fail("not connected"));
-  if (!song) {
-    ReportConnectionLost(song.error());
+  if (CONN == nullptr) {
+    ReportConnectionLost({"not connected"});
     return {};
   }
-  const mpd::Attributes current = First(std::move(*song));
+  // Asked afresh only when they may have changed (see PlayerState).
+  const PlayerState::Replies& replies = PLAYER().Current(*CONN);
+  if (!replies.song) {
+    ReportConnectionLost(replies.song.error());
+    return {};
+  }
+  const mpd::Attributes current = First(*replies.song);
 
   Progress progress;
   progress.songLine = "[green::bi]" + widgets::Escape(current.Get("Title")) + "[-:-:-] - " +
@@ -91,8 +96,8 @@ Progress progressFunction() {
   }
 
   // A failing status is not reported: every value then reads as empty.
-  auto statusReply = CONN->Run("status");
-  const mpd::Attributes status = statusReply ? First(std::move(*statusReply)) : mpd::Attributes{};
+  const core::Result<mpd::Reply>& statusReply = replies.status;
+  const mpd::Attributes status = statusReply ? First(*statusReply) : mpd::Attributes{};
   // A server without a mixer says -1, or since MPD 0.23 leaves the volume out: both show -1.
   const std::string volume =
       statusReply && !status.Has("volume") ? "-1" : std::string(status.Get("volume"));

@@ -45,6 +45,7 @@ void BuffSearchView::Update(widgets::Table& table) {
     return;
   }
   table.Clear();
+  Filled(*this, table.GetInnerRect().width, {});
   const std::size_t shown = std::min(globals::Matches.size(), kMaxRows);
   for (std::size_t k = 0; k < shown; ++k) {
     const client::FileNode* node = MatchedChild(k);

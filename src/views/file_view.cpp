@@ -1,9 +1,11 @@
 #include "views/file_view.h"
 
+#include <cstdint>
 #include <vector>
 
 #include "globals/globals.h"
 #include "ui/app.h"
+#include "ui/player_state.h"
 #include "utils/formatting.h"
 #include "views/buff_search_view.h"
 #include "widgets/util.h"
@@ -45,11 +47,21 @@ std::vector<core::Result<mpd::Reply>> SongTags(
 
 void FileView::Update(widgets::Table& table) {
   const ViewColors& colors = Colors();
+  const int width = table.GetInnerRect().width;
+  // With the server's changes reported as they happen, the songs' tags change only with the
+  // library: the same folder shows the same rows until then.
+  std::string key;
+  if (ui::PLAYER().Live()) {
+    key = std::to_string(reinterpret_cast<std::uintptr_t>(globals::DirTree)) + "/" +
+          std::to_string(ui::PLAYER().LibraryGeneration());
+    if (StillShows(*this, width, key)) return;
+  }
 
   table.Clear();
   const auto& children = globals::DirTree->Children;
   const std::vector<core::Result<mpd::Reply>> tags = SongTags(children);
-  const int third = table.GetInnerRect().width / 3;
+  Filled(*this, width, key);
+  const int third = width / 3;
   for (std::size_t i = 0; i < children.size(); ++i) {
     const client::FileNode& child = *children[i];
     const int row = static_cast<int>(i);

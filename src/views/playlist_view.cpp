@@ -2,6 +2,7 @@
 
 #include "globals/globals.h"
 #include "mpd/listing.h"
+#include "ui/player_state.h"
 #include "ui/app.h"
 #include "widgets/util.h"
 
@@ -37,11 +38,21 @@ void PlaylistView::ShowParentContent() {
 
 void PlaylistView::Update(widgets::Table& table) {
   const ViewColors& colors = Colors();
+  const int width = table.GetInnerRect().width;
+  // With the server's changes reported as they happen, the queue's version (status
+  // "playlist") tells whether the rows the table holds are still the queue.
+  std::string version;
+  if (ui::PLAYER().Live()) {
+    const auto& status = ui::PLAYER().Current(*globals::Conn).status;
+    if (status && !status->empty()) version = status->front().Get("playlist");
+    if (StillShows(*this, width, version)) return;
+  }
   auto queue = mpd::ReadQueue(*globals::Conn);
   table.Clear();
+  Filled(*this, width, queue ? version : std::string());
   if (!queue) return;
 
-  const int third = table.GetInnerRect().width / 3;
+  const int third = width / 3;
   int row = 0;
   for (const mpd::Attributes& song : *queue) {
     const std::string_view title = song.Get("Title");

@@ -27,6 +27,7 @@ void SearchView::Update(widgets::Table& table) {
   const ViewColors& colors = Colors();
 
   table.Clear();
+  Filled(*this, table.GetInnerRect().width, {});
   const int third = table.GetInnerRect().width / 3;
   int row = 0;
   for (const client::ContentEntry& entry : globals::SearchContentSlice) {

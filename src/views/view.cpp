@@ -16,6 +16,26 @@ void SetCurrentView(View& view) {
   CurrentView = &view;
 }
 
+namespace {
+
+struct TableFill {
+  const View* view = nullptr;
+  int width = -1;
+  std::string key;
+};
+TableFill lastFill;
+
+}  // namespace
+
+void Filled(const View& view, int width, std::string key) {
+  lastFill = {&view, width, std::move(key)};
+}
+
+bool StillShows(const View& view, int width, const std::string& key) {
+  return lastFill.view == &view && lastFill.width == width && !key.empty() &&
+         lastFill.key == key;
+}
+
 const ViewColors& Colors() {
   static const ViewColors colors{term::GetColor("green"), term::GetColor("purple"),
                                  term::GetColor("yellow"), term::GetColor("blue"),

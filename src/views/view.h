@@ -57,6 +57,13 @@ struct ViewColors {
 };
 const ViewColors& Colors();
 
+// What the main table shows now: which view filled it, for which width, and a key the view
+// chose for its content (the queue's version, the folder and the library's generation). A
+// view whose content did not change may then leave the table as it is instead of refilling
+// it at every draw. Event loop only.
+void Filled(const View& view, int width, std::string key);
+bool StillShows(const View& view, int width, const std::string& key);
+
 // A table cell as every view makes them: `text` (it may carry colour tags) left-aligned in
 // `foreground` on black, bold or not, selectable.
 widgets::TableCellPtr GetCell(std::string text, term::Color foreground, bool bold);

@@ -1,0 +1,72 @@
+#include "mpd/idle_watcher.h"
+
+#include <condition_variable>
+#include <utility>
+
+namespace mpd {
+namespace {
+
+// Connecting may take this long (which is also the longest the watcher can hold the way
+// out); once connected, the wait for a change has no such limit worth the name: changes may
+// be hours apart.
+constexpr std::chrono::milliseconds kConnectTimeout{1'000};
+constexpr std::chrono::milliseconds kIdleTimeout{600'000};
+
+}  // namespace
+
+IdleWatcher::IdleWatcher(Address address, Changed changed, Live live)
+    : address_(std::move(address)),
+      changed_(std::move(changed)),
+      live_(std::move(live)),
+      thread_([this](std::stop_token stop) { Watch(stop); }) {}
+
+IdleWatcher::~IdleWatcher() {
+  thread_.request_stop();
+  std::lock_guard lock(mutex_);
+  if (connection_) connection_->Interrupt();
+}
+
+void IdleWatcher::Watch(std::stop_token stop) {
+  std::mutex pauseMutex;
+  std::condition_variable_any pause;
+  const auto rest = [&] {
+    std::unique_lock lock(pauseMutex);
+    pause.wait_for(lock, stop, kRetryPause, [] { return false; });
+  };
+  while (!stop.stop_requested()) {
+    auto opened = Connection::Open(address_, kConnectTimeout);
+    if (!opened) {
+      rest();
+      continue;
+    }
+    std::shared_ptr<Connection> connection = std::move(*opened);
+    connection->SetTimeout(kIdleTimeout);
+    {
+      std::lock_guard lock(mutex_);
+      if (stop.stop_requested()) return;
+      connection_ = connection;
+    }
+    live_(true);
+    changed_({"*"});
+    for (;;) {
+      auto changes = connection->Idle();
+      if (stop.stop_requested()) return;
+      if (!changes) break;
+      if (changes->empty()) {
+        live_(false);
+        std::lock_guard lock(mutex_);
+        connection_.reset();  // says goodbye: nothing to watch here
+        return;
+      }
+      changed_(*changes);
+    }
+    live_(false);
+    {
+      std::lock_guard lock(mutex_);
+      connection_.reset();
+    }
+    rest();
+  }
+}
+
+}  // namespace mpd

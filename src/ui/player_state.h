@@ -1,0 +1,66 @@
+#pragma once
+
+// The player as the server last described it: the current song and the status. Without
+// news of changes every draw asks the server again, as it always has. Once the server's
+// changes are reported as they happen (an idle watcher calls Changed), the last replies are
+// kept until something changes: a change the server reports, a command the user ran, or the
+// once-a-second tick while a song plays (its time moves, and only the status is asked). A frame for a key that changed
+// nothing then asks the server nothing, and a screen at rest is not drawn at all.
+//
+// SetLive, Changed and FrameDue may be called from any thread; the rest runs on the event
+// loop.
+
+#include <atomic>
+#include <string>
+#include <vector>
+
+#include "core/error.h"
+#include "mpd/attributes.h"
+#include "mpd/connection.h"
+
+namespace ui {
+
+class PlayerState {
+ public:
+  // The server's changes come as they happen from now on (true), or no longer (false).
+  void SetLive(bool live);
+  bool Live() const { return live_; }
+
+  // The server named what changed: "player", "mixer", "options", "playlist", "database",
+  // "update", ...; "*" for anything.
+  void Changed(const std::vector<std::string>& what);
+  // Something the user did may have changed the player.
+  void Invalidate();
+  // The once-a-second tick: a playing song's time has moved.
+  void Tick();
+
+  struct Replies {
+    core::Result<mpd::Reply> song = mpd::Reply{};
+    core::Result<mpd::Reply> status = mpd::Reply{};
+  };
+  // The current song and the status: the last replies while they cannot have changed, else
+  // asked anew on `conn` ("currentsong", then "status").
+  const Replies& Current(mpd::Connection& conn);
+  // The last replies, whatever happened since (empty before the first Current).
+  const Replies& Last() const { return replies_; }
+
+  // Whether the tick is to draw a frame: always without news of changes; else when something
+  // changed, or a song plays.
+  bool FrameDue() const;
+
+  // A number that grows whenever the library may have changed ("database", "update", "*").
+  unsigned LibraryGeneration() const { return library_; }
+
+ private:
+  std::atomic<bool> live_{false};
+  std::atomic<bool> stale_{true};      // anything may have changed
+  std::atomic<bool> timeStale_{true};  // the playing song's time moved
+  std::atomic<bool> playing_{false};
+  std::atomic<unsigned> library_{0};
+  Replies replies_;
+};
+
+// The one the screen uses.
+PlayerState& PLAYER();
+
+}  // namespace ui

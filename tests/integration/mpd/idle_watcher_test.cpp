@@ -1,0 +1,97 @@
+// The idle watcher against the real mpd (changes by another client arrive as they happen,
+// and the watcher lets go at once on the way out) and against the scripted server (one that
+// answers "idle" at once does not support it, and the watcher says so and leaves).
+
+#include "mpd/idle_watcher.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "support/fake_mpd.h"
+#include "support/real_mpd.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+// What the watcher reported, in order: "live", "dead", or the names of a change joined by ",".
+class Reports {
+ public:
+  mpd::IdleWatcher::Changed OnChanged() {
+    return [this](const std::vector<std::string>& what) {
+      std::string joined;
+      for (const std::string& part : what) joined += (joined.empty() ? "" : ",") + part;
+      Add(joined);
+    };
+  }
+  mpd::IdleWatcher::Live OnLive() {
+    return [this](bool live) { Add(live ? "live" : "dead"); };
+  }
+
+  // Waits until the reports include `report`.
+  bool WaitFor(const std::string& report, std::chrono::milliseconds limit = 5s) {
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, limit, [&] {
+      for (const std::string& r : reports_)
+        if (r.find(report) != std::string::npos) return true;
+      return false;
+    });
+  }
+
+  std::vector<std::string> All() const {
+    std::lock_guard lock(mutex_);
+    return reports_;
+  }
+
+ private:
+  void Add(std::string report) {
+    std::lock_guard lock(mutex_);
+    reports_.push_back(std::move(report));
+    changed_.notify_all();
+  }
+
+  mutable std::mutex mutex_;
+  std::condition_variable changed_;
+  std::vector<std::string> reports_;
+};
+
+TEST(IdleWatcher, ReportsAnotherClientsChangesAndLetsGoAtOnce) {
+  auto server = testsupport::RealMpd::Start();
+  ASSERT_TRUE(server) << server.error().message;
+  Reports reports;
+  std::optional<mpd::IdleWatcher> watcher;
+  watcher.emplace(mpd::ComposeAddress((*server)->NetworkType(), (*server)->NetworkAddress(),
+                                      (*server)->PortText()),
+                  reports.OnChanged(), reports.OnLive());
+  // Connected: anything may have changed while nobody watched.
+  ASSERT_TRUE(reports.WaitFor("*"));
+  EXPECT_EQ(reports.All().front(), "live");
+
+  ASSERT_TRUE((*server)->Command("random 1"));
+  EXPECT_TRUE(reports.WaitFor("options")) << testing::PrintToString(reports.All());
+
+  // Waiting in "idle" with no deadline of its own, it still ends at once.
+  const auto start = Clock::now();
+  watcher.reset();
+  EXPECT_LT(Clock::now() - start, 500ms);
+}
+
+TEST(IdleWatcher, AServerThatDoesNotWaitIsLeftAlone) {
+  testsupport::FakeMpd fake;  // answers "idle" with a bare "OK" at once
+  Reports reports;
+  mpd::IdleWatcher watcher({"tcp", "127.0.0.1:" + std::to_string(fake.Port())},
+                           reports.OnChanged(), reports.OnLive());
+  ASSERT_TRUE(fake.WaitForReceived("close"));
+  EXPECT_EQ(fake.Received(), (std::vector<std::string>{"idle", "close"}));
+  ASSERT_TRUE(reports.WaitFor("dead"));
+  EXPECT_EQ(reports.All(), (std::vector<std::string>{"live", "*", "dead"}));
+}
+
+}  // namespace
