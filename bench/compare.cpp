@@ -14,13 +14,11 @@
 // buffer (mpd's default, and one large enough for the whole listing), with the time mpd
 // itself takes to send the whole listing beside it.
 //
-//   bench/compare            every case
-//   bench/compare 1000       only the 1,000-song library
+//   bench/compare                  every case
+//   bench/compare 1000             only the 1,000-song library
+//   bench/compare 100000 nalvo     one size, one client (while working on it)
 
-#include <netinet/in.h>
-#include <netinet/tcp.h>
 #include <signal.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -35,7 +33,7 @@
 #include <string>
 #include <vector>
 
-#include "core/unique_fd.h"
+#include "raw_client.h"
 #include "support.h"
 #include "support/nalvo_session.h"
 #include "support/pty_terminal.h"
@@ -156,57 +154,6 @@ Figures Measure(const Client& client, const bench::QueueServer& server) {
   return f;
 }
 
-// A plain client of mpd that only counts bytes: what mpd itself takes to send a reply, with
-// the tags nalvo asks for.
-class RawClient {
- public:
-  explicit RawClient(const testsupport::RealMpd& mpd) {
-    fd_ = core::UniqueFd(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_port = htons(mpd.Port());
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::connect(fd_.Get(), reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0)
-      bench::Die("cannot connect to mpd");
-    const int one = 1;
-    ::setsockopt(fd_.Get(), IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-    ReadUntilEnd(true);
-    Ask("tagtypes clear");
-    Ask("tagtypes enable Artist Album Title Track Disc");
-  }
-
-  // Sends `line` and reads the whole reply: its song count, or nothing when mpd refused it
-  // (hung up, or ACK).
-  std::optional<std::size_t> Ask(const std::string& line) {
-    const std::string out = line + "\n";
-    if (::send(fd_.Get(), out.data(), out.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(out.size()))
-      return std::nullopt;
-    return ReadUntilEnd(false);
-  }
-
- private:
-  // Reads up to the reply's end: a greeting's line, "OK", an "ACK" line, or a hang-up.
-  std::optional<std::size_t> ReadUntilEnd(bool greeting) {
-    std::size_t songs = 0;
-    std::string seen = "\n";  // the end of what came so far, shorter than one marker
-    std::vector<char> buffer(1 << 20);
-    for (;;) {
-      const ssize_t n = ::recv(fd_.Get(), buffer.data(), buffer.size(), 0);
-      if (n <= 0) return std::nullopt;
-      seen.append(buffer.data(), static_cast<std::size_t>(n));
-      for (std::size_t at = 0; (at = seen.find("\nfile: ", at)) != std::string::npos; ++at) ++songs;
-      const std::size_t lastLine = seen.rfind('\n', seen.size() - 2);
-      const std::string_view last =
-          lastLine == std::string::npos ? seen : std::string_view(seen).substr(lastLine + 1);
-      if (seen.back() == '\n' && (greeting || last == "OK\n")) return songs;
-      if (seen.back() == '\n' && last.starts_with("ACK")) return std::nullopt;
-      seen.erase(0, seen.size() - std::min<std::size_t>(seen.size(), 6));
-    }
-  }
-
-  core::UniqueFd fd_;
-};
-
 double Since(Clock::time_point start) {
   return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
@@ -222,19 +169,19 @@ struct ListingFigures {
 ListingFigures ListingMs(const bench::QueueServer& server) {
   std::vector<double> whole, refused, windows;
   for (int i = 0; i < 3; ++i) {
+    bench::RawClient client(server.Mpd().Port());
     auto start = Clock::now();
-    if (RawClient(server.Mpd()).Ask("listallinfo \"/\""))
+    if (client.Ask("listallinfo \"/\""))
       whole.push_back(Since(start));
     else
       refused.push_back(Since(start));
-    RawClient client(server.Mpd());
     start = Clock::now();
     constexpr std::size_t kWindow = 16384;
     for (std::size_t first = 0;; first += kWindow) {
       auto songs = client.Ask("find \"(base \\\"\\\")\" window " + std::to_string(first) + ":" +
                               std::to_string(first + kWindow));
       if (!songs) bench::Die("mpd refused a window");
-      if (*songs < kWindow) break;
+      if (songs->songs < kWindow) break;
     }
     windows.push_back(Since(start));
   }
@@ -261,6 +208,8 @@ int main(int argc, char** argv) {
       {"ncmpc", "/usr/bin/ncmpc", "P"},
       {"ncmpcpp", "/usr/bin/ncmpcpp", "p"},
   };
+  std::vector<Client> measured = clients;
+  if (argc > 2) std::erase_if(measured, [&](const Client& c) { return c.name != argv[2]; });
   for (const std::size_t size : sizes) {
     for (const bool large : {false, true}) {
       std::vector<std::string> config;
@@ -280,7 +229,7 @@ int main(int argc, char** argv) {
           "| client   | first ms | RSS MiB | idle paused ms/10s (mpd) | idle playing ms/10s (mpd) "
           "| tty B/10s | Down ms | pause ms |\n");
       std::printf("|---|---|---|---|---|---|---|---|\n");
-      for (const Client& client : clients) PrintRow(client.name, Measure(client, server));
+      for (const Client& client : measured) PrintRow(client.name, Measure(client, server));
       std::fflush(stdout);
     }
   }

@@ -19,9 +19,10 @@
 #include <string>
 #include <string_view>
 
-#include "core/unique_fd.h"
+#include "client/library.h"
 #include "mpd/connection.h"
 #include "mpd/listing.h"
+#include "raw_client.h"
 #include "support/library_database.h"
 #include "support/real_mpd.h"
 #include "support/temp_dir.h"
@@ -68,64 +69,19 @@ std::unique_ptr<mpd::Connection> Open(const RealMpd& server) {
   auto conn = mpd::Connection::Open(
       mpd::ComposeAddress(server.NetworkType(), server.NetworkAddress(), server.PortText()));
   if (!conn) Die(conn.error().message);
+  // The tags start-up asks for.
+  (*conn)->LimitTags({"Artist", "Album", "Title", "Track", "Disc"});
   return std::move(*conn);
 }
 
-// The least a client can do: send the command line and read bytes until the reply ends.
-class RawClient {
- public:
-  explicit RawClient(const RealMpd& server) : port_(server.Port()) { Connect(); }
-
-  // Sends `line` and reads until "OK" ends the reply, keeping nothing but the last bytes.
-  // Returns the bytes received, or 0 when the server hung up instead (the connection is then
-  // opened again).
-  std::size_t Transfer(std::string_view line) {
-    const std::string command = std::string(line) + "\n";
-    if (::send(fd_.Get(), command.data(), command.size(), MSG_NOSIGNAL) !=
-        static_cast<ssize_t>(command.size()))
-      Die("send failed");
-    std::size_t total = 0;
-    std::string tail;
-    for (;;) {
-      const ssize_t n = ::recv(fd_.Get(), chunk_.get(), kChunk, 0);
-      if (n == 0) {
-        Connect();
-        return 0;
-      }
-      if (n < 0) Die("recv failed");
-      const std::string_view data(chunk_.get(), static_cast<std::size_t>(n));
-      if (total == 0 && data.starts_with("ACK ")) Die("server refused: " + std::string(data));
-      total += data.size();
-      tail += data.substr(data.size() > 4 ? data.size() - 4 : 0);
-      if (tail.size() > 4) tail.erase(0, tail.size() - 4);
-      if (tail == "\nOK\n" || (total == 3 && tail == "OK\n")) return total;
-    }
-  }
-
- private:
-  static constexpr std::size_t kChunk = 1 << 18;
-
-  void Connect() {
-    fd_.Reset(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    addr.sin_port = htons(port_);
-    if (::connect(fd_.Get(), reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0)
-      Die("connect failed");
-    char greeting[64];
-    if (::recv(fd_.Get(), greeting, sizeof greeting, 0) <= 0) Die("no greeting");
-  }
-
-  std::uint16_t port_;
-  core::UniqueFd fd_;
-  std::unique_ptr<char[]> chunk_ = std::make_unique<char[]>(kChunk);
-};
-
 void BM_ListAllInfo_RawSocket(benchmark::State& state) {
-  RawClient client(*Library().roomy);
+  bench::RawClient client(Library().roomy->Port());
   std::size_t bytes = 0;
-  for (auto _ : state) bytes = client.Transfer(R"(listallinfo "/")");
+  for (auto _ : state) {
+    auto reply = client.Ask(R"(listallinfo "/")");
+    if (!reply) Die("the server refused the whole listing");
+    bytes = reply->bytes;
+  }
   state.counters["reply_MiB"] = static_cast<double>(bytes) / (1024.0 * 1024.0);
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes));
 }
@@ -142,6 +98,33 @@ void BM_ListAllInfo_Connection(benchmark::State& state) {
     state.ResumeTiming();
   }
   state.counters["songs"] = static_cast<double>(songs);
+}
+
+// As start-up reads the library: each song filed into the library model as it arrives.
+void FileTheListing(benchmark::State& state, const RealMpd& server, bool windowsFirst) {
+  auto conn = Open(server);
+  std::size_t songs = 0;
+  for (auto _ : state) {
+    auto library = std::make_unique<client::Library>();
+    auto read = mpd::ListAllSongs(
+        *conn, [&library](mpd::Attributes& song) { library->Add(song); }, windowsFirst);
+    if (!read) Die(read.error().message);
+    library->Finish();
+    songs = library->Songs();
+    state.PauseTiming();  // freeing the library is not part of reading it
+    library.reset();
+    state.ResumeTiming();
+  }
+  if (songs != kSongs) Die("the library holds " + std::to_string(songs) + " songs");
+  state.counters["songs"] = static_cast<double>(songs);
+}
+
+void BM_FileTheListing_Whole(benchmark::State& state) {
+  FileTheListing(state, *Library().roomy, false);
+}
+
+void BM_FileTheListing_Windows(benchmark::State& state) {
+  FileTheListing(state, *Library().standard, true);
 }
 
 void BM_ListAllSongs_DefaultSettings(benchmark::State& state) {
@@ -162,20 +145,20 @@ void BM_ListAllSongs_DefaultSettings(benchmark::State& state) {
 // What the refused whole listing costs before the parts begin: the server fills its
 // buffer, then hangs up.
 void BM_ListAllInfoRefused_RawSocket(benchmark::State& state) {
-  RawClient client(*Library().standard);
+  bench::RawClient client(Library().standard->Port());
   for (auto _ : state)
-    if (client.Transfer(R"(listallinfo "/")") != 0) Die("the server sent the whole listing");
+    if (client.Ask(R"(listallinfo "/")")) Die("the server sent the whole listing");
 }
 
 // The same parts ListAllSongs asks for, as raw bytes: the time the server itself takes
 // to send the listing in parts.
 void BM_FindWindows_RawSocket(benchmark::State& state) {
-  RawClient client(*Library().standard);
+  bench::RawClient client(Library().standard->Port());
   for (auto _ : state) {
     for (std::size_t start = 0; start < kSongs; start += kWindow) {
       const std::string line = R"x(find "(base \"\")" window )x" + std::to_string(start) + ":" +
                                std::to_string(start + kWindow);
-      if (client.Transfer(line) == 0) Die("the server refused a part");
+      if (!client.Ask(line)) Die("the server refused a part");
     }
   }
 }
@@ -187,6 +170,8 @@ BENCHMARK(BM_ListAllInfoRefused_RawSocket)
     ->UseRealTime()
     ->MinTime(3.0);
 BENCHMARK(BM_FindWindows_RawSocket)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
+BENCHMARK(BM_FileTheListing_Whole)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
+BENCHMARK(BM_FileTheListing_Windows)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
 BENCHMARK(BM_ListAllSongs_DefaultSettings)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()

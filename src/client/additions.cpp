@@ -19,10 +19,11 @@ core::Result<mpd::Reply> Run(std::string_view name, std::string_view uri) {
 std::size_t AddSongs(const Album& album) {
   std::size_t queued = 0;
   for (const Song& song : album.Songs) {
-    if (Run("add", song.Uri))
+    const std::string uri = song.Uri();
+    if (Run("add", uri))
       ++queued;
     else
-      Notify("Could Not Add Song : " + widgets::Escape(song.Uri));
+      Notify("Could Not Add Song : " + widgets::Escape(uri));
   }
   return queued;
 }
@@ -46,12 +47,12 @@ void AddTitle(const ArtistTree& tree, std::string_view artist, std::string_view 
   if (song == nullptr) return Notify(failed);
 
   if (addAndPlay) {
-    auto added = Run("addid", song->Uri);
+    auto added = Run("addid", song->Uri());
     if (!added) return Notify(failed);
     const std::string_view id = added->empty() ? std::string_view() : added->front().Get("Id");
     // The track is queued either way; not playing it is not worth a message.
     if (!id.empty()) (void)Run("playid", id);
-  } else if (!Run("add", song->Uri)) {
+  } else if (!Run("add", song->Uri())) {
     return Notify(failed);
   }
   Notify("Track Added : " + widgets::Escape(title));

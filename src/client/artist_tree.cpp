@@ -15,30 +15,18 @@ char LowerAscii(char c) {
   return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
-// The leading decimal number of a tag such as "3/12" or "07"; kNoNumber when it starts with
-// anything else or would not fit.
-std::uint32_t LeadingNumber(std::string_view text) {
-  std::uint64_t n = 0;
-  std::size_t i = 0;
-  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
-    n = n * 10 + static_cast<std::uint64_t>(text[i] - '0');
-    if (n >= Song::kNoNumber) return Song::kNoNumber;
-  }
-  return i == 0 ? Song::kNoNumber : static_cast<std::uint32_t>(n);
-}
-
 // Keeps the first song of each title in listing order, then puts the album in disc and
 // track order.
 void SettleAlbum(Album& album) {
   auto& songs = album.Songs;
   std::stable_sort(songs.begin(), songs.end(),
-                   [](const Song& a, const Song& b) { return a.Title < b.Title; });
+                   [](const Song& a, const Song& b) { return a.Title() < b.Title(); });
   songs.erase(std::unique(songs.begin(), songs.end(),
-                          [](const Song& a, const Song& b) { return a.Title == b.Title; }),
+                          [](const Song& a, const Song& b) { return a.Title() == b.Title(); }),
               songs.end());
   // Titles are unique now, so this order is total.
   std::sort(songs.begin(), songs.end(), [](const Song& a, const Song& b) {
-    return std::tie(a.Disc, a.Track, a.Title) < std::tie(b.Disc, b.Track, b.Title);
+    return std::tuple(a.Disc, a.Track, a.Title()) < std::tuple(b.Disc, b.Track, b.Title());
   });
   songs.shrink_to_fit();
 }
@@ -59,79 +47,45 @@ bool NameOrder::operator()(std::string_view a, std::string_view b) const {
 const Song* Album::Find(std::string_view title) const {
   // A title search walks every album of the library: the length and the first byte turn
   // most songs away before a full comparison.
-  for (const Song& song : Songs)
-    if (song.Title.size() == title.size() &&
-        (title.empty() || song.Title.front() == title.front()) && song.Title == title)
+  for (const Song& song : Songs) {
+    const std::string_view songTitle = song.Title();
+    if (songTitle.size() == title.size() && (title.empty() || songTitle.front() == title.front()) &&
+        songTitle == title)
       return &song;
+  }
   return nullptr;
 }
 
-ArtistTree BuildArtistTree(const mpd::Reply& listing) {
-  ArtistTree tree;
-  // Songs come grouped by directory, so the previous song's album is usually this one's.
-  AlbumMap* lastArtist = nullptr;
-  std::string_view lastArtistName;
-  Album* lastAlbum = nullptr;
-  std::string_view lastAlbumName;
-
-  for (const mpd::Attributes& entry : listing) {
-    std::string_view file, artist, album, title, track, disc;
-    entry.ForEach([&](std::string_view key, std::string_view value) {
-      // A repeated tag counts with its last value.
-      if (key == "file")
-        file = value;
-      else if (key == "Artist")
-        artist = value;
-      else if (key == "Album")
-        album = value;
-      else if (key == "Title")
-        title = value;
-      else if (key == "Track")
-        track = value;
-      else if (key == "Disc")
-        disc = value;
-    });
-
-    if (lastArtist == nullptr || artist != lastArtistName) {
-      auto it = tree.find(artist);
-      if (it == tree.end()) it = tree.emplace_hint(it, std::string(artist), AlbumMap{});
-      lastArtist = &it->second;
-      lastArtistName = it->first;
-      lastAlbum = nullptr;
-    }
-    if (lastAlbum == nullptr || album != lastAlbumName) {
-      auto it = lastArtist->find(album);
-      if (it == lastArtist->end()) it = lastArtist->emplace_hint(it, std::string(album), Album{});
-      lastAlbum = &it->second;
-      lastAlbumName = it->first;
-    }
-    lastAlbum->Songs.push_back(
-        Song{std::string(title), std::string(file), LeadingNumber(disc), LeadingNumber(track)});
+std::uint32_t ArtistTreeBuilder::LeadingNumber(std::string_view text) {
+  std::uint64_t n = 0;
+  std::size_t i = 0;
+  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+    n = n * 10 + static_cast<std::uint64_t>(text[i] - '0');
+    if (n >= Song::kNoNumber) return Song::kNoNumber;
   }
+  return i == 0 ? Song::kNoNumber : static_cast<std::uint32_t>(n);
+}
 
-  for (auto& [artistName, albums] : tree)
+void ArtistTreeBuilder::Finish() {
+  for (auto& [artistName, albums] : tree_)
     for (auto& [albumName, album] : albums) SettleAlbum(album);
-  return tree;
+  lastArtist_ = nullptr;
+  lastAlbum_ = nullptr;
 }
 
-const ArtistTree& GenerateArtistTree(const mpd::Reply& listing) {
-  ARTIST_TREE = BuildArtistTree(listing);
-  return ARTIST_TREE;
-}
-
-std::vector<std::string> ConvertToArray(const ArtistTree& tree) {
+std::vector<std::string_view> ConvertToArray(const ArtistTree& tree) {
   std::size_t count = 0;
   for (const auto& [artist, albums] : tree) {
     ++count;
     for (const auto& [name, album] : albums) count += 1 + album.Songs.size();
   }
-  std::vector<std::string> words;
+  std::vector<std::string_view> words;
   words.reserve(count);
   for (const auto& [artist, albums] : tree) {
     words.push_back(artist);
     for (const auto& [name, album] : albums) {
       words.push_back(name);
-      for (const Song& song : album.Songs) words.push_back(song.Title);
+      for (const Song& song : album.Songs) words.push_back(song.Title());
     }
   }
   return words;

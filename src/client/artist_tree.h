@@ -3,8 +3,10 @@
 // The library indexed by artist, then album, then title, and the autocomplete word list made
 // from it.
 //
-// Built once on the main thread from the listing start-up already read for the directory
-// tree, then only read (on the event loop) until the program ends, so it needs no lock.
+// Built once on the main thread while start-up reads the listing for the directory tree,
+// then only read (on the event loop) until the program ends, so it needs no lock. Its names
+// and titles are views of the texts the Library keeps (see library.h), and each song leads to
+// its node of the directory tree, where its URI comes from.
 //
 // Order: artists and albums are sorted by name, ignoring ASCII letter case first and then
 // byte for byte, so "abba" sits beside "ABBA" and the order is total. The songs of an album
@@ -18,18 +20,22 @@
 #include <string_view>
 #include <vector>
 
-#include "mpd/attributes.h"
+#include "client/files.h"
 
 namespace client {
 
+// 16 bytes: the song's title and URI are its node's.
 struct Song {
-  std::string Title;
-  std::string Uri;  // the song's "file" value
+  const FileNode* File = nullptr;  // the song's node in the directory tree
   // The leading numbers of "Disc" and "Track"; kNoNumber when the tag has none. They only
   // order the album.
   static constexpr std::uint32_t kNoNumber = UINT32_MAX;
   std::uint32_t Disc = kNoNumber;
   std::uint32_t Track = kNoNumber;
+
+  std::string_view Title() const { return File->Title(); }
+  // The song's "file" value.
+  std::string Uri() const { return File->AbsolutePath(); }
 };
 
 // Holds each title once: the first song of a title in listing order.
@@ -47,25 +53,62 @@ struct NameOrder {
   bool operator()(std::string_view a, std::string_view b) const;
 };
 
-using AlbumMap = std::map<std::string, Album, NameOrder>;
-using ArtistTree = std::map<std::string, AlbumMap, NameOrder>;
+using AlbumMap = std::map<std::string_view, Album, NameOrder>;
+using ArtistTree = std::map<std::string_view, AlbumMap, NameOrder>;
 
 // The index the searches and additions use; set by GenerateArtistTree.
 extern ArtistTree ARTIST_TREE;
 
-// Builds the index from the songs of "listallinfo /". A song's artist, album and title are
-// the last value the server sent for "Artist", "Album" and "Title" (empty when missing, so
-// untagged songs file under ""). The first song of an (artist, album, title) in listing order
-// wins; later ones are left out. Never fails: an empty listing gives an empty tree.
-ArtistTree BuildArtistTree(const mpd::Reply& listing);
+// Files the songs of "listallinfo /" one by one, in listing order. A song's artist, album
+// and title are the last value the server sent for "Artist", "Album" and "Title" (empty when
+// missing, so untagged songs file under ""). The first song of an (artist, album, title) in
+// listing order wins; later ones are left out (by Finish). An empty listing gives an empty
+// tree.
+class ArtistTreeBuilder {
+ public:
+  explicit ArtistTreeBuilder(ArtistTree& tree) : tree_(tree) {}
 
-// Replaces ARTIST_TREE with the index of `listing` and returns it.
-const ArtistTree& GenerateArtistTree(const mpd::Reply& listing);
+  // Files the song of node `file` (whose Title is the song's). `keep` makes a new artist's
+  // or album's name last.
+  template <typename Keep>
+  void Add(std::string_view artist, std::string_view album, std::string_view track,
+           std::string_view disc, const FileNode& file, Keep&& keep) {
+    // Songs come grouped by directory, so the previous song's album is usually this one's.
+    if (lastArtist_ == nullptr || artist != lastArtistName_) {
+      auto it = tree_.find(artist);
+      if (it == tree_.end()) it = tree_.emplace_hint(it, keep(artist), AlbumMap{});
+      lastArtist_ = &it->second;
+      lastArtistName_ = it->first;
+      lastAlbum_ = nullptr;
+    }
+    if (lastAlbum_ == nullptr || album != lastAlbumName_) {
+      auto it = lastArtist_->find(album);
+      if (it == lastArtist_->end()) it = lastArtist_->emplace_hint(it, keep(album), Album{});
+      lastAlbum_ = &it->second;
+      lastAlbumName_ = it->first;
+    }
+    lastAlbum_->Songs.push_back(Song{&file, LeadingNumber(disc), LeadingNumber(track)});
+  }
+
+  // Keeps the first song of each title, and puts every album in disc and track order.
+  void Finish();
+
+  // The leading decimal number of a tag such as "3/12" or "07"; Song::kNoNumber when it
+  // starts with anything else or would not fit.
+  static std::uint32_t LeadingNumber(std::string_view text);
+
+ private:
+  ArtistTree& tree_;
+  AlbumMap* lastArtist_ = nullptr;
+  std::string_view lastArtistName_;
+  Album* lastAlbum_ = nullptr;
+  std::string_view lastAlbumName_;
+};
 
 // The autocomplete word list: each artist's name, then each of its albums' names followed by
-// that album's titles. Nothing is de-duplicated; empty names stay as empty texts. Lives here
-// rather than with the other text helpers because it reads the tree's types, and the helpers'
-// module sits below this one.
-std::vector<std::string> ConvertToArray(const ArtistTree& tree);
+// that album's titles. Nothing is de-duplicated; empty names stay as empty texts. Views of
+// the tree's texts. Lives here rather than with the other text helpers because it reads the
+// tree's types, and the helpers' module sits below this one.
+std::vector<std::string_view> ConvertToArray(const ArtistTree& tree);
 
 }  // namespace client

@@ -20,7 +20,7 @@ std::vector<TrackMatch> QueryArtistTreeForTracks(const ArtistTree& tree, std::st
   for (const auto& [artist, albums] : tree)
     for (const auto& [name, album] : albums)
       if (const Song* song = album.Find(title))
-        found.push_back({song->Title, artist, name, song->Uri});
+        found.push_back({song->Title(), artist, name, song->Uri()});
   return found;
 }
 
@@ -36,10 +36,12 @@ core::Result<ContentSlice> GenerateContentSlice(const ArtistTree& tree, std::str
     slice.push_back(TextEntry{ARTISTS_HEADER});
     slice.push_back(TextEntry{name});
     slice.push_back(TextEntry{ARTIST_ALBUMS_HEADER});
-    for (const auto& [album, songs] : artist->second) slice.push_back(AlbumEntry{album, name});
+    for (const auto& [album, songs] : artist->second)
+      slice.push_back(AlbumEntry{std::string(album), name});
     slice.push_back(TextEntry{ARTIST_TRACKS_HEADER});
     for (const auto& [album, songs] : artist->second)
-      for (const Song& song : songs.Songs) slice.push_back(TrackEntry{song.Title, name, album});
+      for (const Song& song : songs.Songs)
+        slice.push_back(TrackEntry{std::string(song.Title()), name, std::string(album)});
   }
 
   if (auto albums = QueryArtistTreeForAlbums(tree, text); !albums.empty()) {
@@ -49,7 +51,8 @@ core::Result<ContentSlice> GenerateContentSlice(const ArtistTree& tree, std::str
     slice.push_back(TextEntry{ALBUM_TRACKS_HEADER});
     for (const AlbumMatch& m : albums)
       for (const Song& song : m.Songs->Songs)
-        slice.push_back(TrackEntry{song.Title, std::string(m.Artist), std::string(m.Album)});
+        slice.push_back(
+            TrackEntry{std::string(song.Title()), std::string(m.Artist), std::string(m.Album)});
   }
 
   if (auto tracks = QueryArtistTreeForTracks(tree, text); !tracks.empty()) {

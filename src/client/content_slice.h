@@ -58,12 +58,12 @@ struct AlbumMatch {
   const client::Album* Songs;
 };
 
-// A song of the searched title; views into the tree as for AlbumMatch.
+// A song of the searched title; views into the tree as for AlbumMatch, and its URI.
 struct TrackMatch {
   std::string_view Title;
   std::string_view Artist;
   std::string_view Album;
-  std::string_view Uri;
+  std::string Uri;
 };
 
 // Every album named exactly `album`, of any artist, in artist order.

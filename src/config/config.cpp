@@ -1,5 +1,6 @@
 #include "config/config.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -34,16 +35,18 @@ core::Result<void> Init() {
   GlobalStore() = Store();
 
   defaults.clear();
-  defaults.reserve(12);
+  defaults.reserve(13);
   defaults.emplace_back("ADDITIONAL_PADDING_X", Value{std::int64_t{12}});
   defaults.emplace_back("ADDITIONAL_PADDING_Y", Value{std::int64_t{16}});
   defaults.emplace_back("IMAGE_WIDTH_EXTRA_X", Value{-1.5});
   defaults.emplace_back("IMAGE_WIDTH_EXTRA_Y", Value{-3.75});
   defaults.emplace_back("NETWORK_TYPE", Value{std::string("tcp")});
   defaults.emplace_back("NETWORK_ADDRESS", Value{std::string("localhost")});
-  auto musicDirectory = getMusicDirectory();
-  if (!musicDirectory) return std::unexpected(musicDirectory.error());
-  defaults.emplace_back("MUSIC_DIRECTORY", Value{utils::CheckDirectoryFmt(*musicDirectory)});
+  auto mpdConf = ReadWholeFile(HOME_DIR + "/.config/mpd/mpd.conf");
+  if (!mpdConf) return std::unexpected(mpdConf.error());
+  defaults.emplace_back(
+      "MUSIC_DIRECTORY",
+      Value{utils::CheckDirectoryFmt(MusicDirectoryFromConf(*mpdConf, HOME_DIR))});
   defaults.emplace_back("DEFAULT_IMAGE_PATH", Value{std::string("default.jpg")});
   defaults.emplace_back("CACHE_DIR", Value{utils::CheckDirectoryFmt(USER_CACHE_DIR)});
   // Where the album information is asked for; a setting so that it can be pointed elsewhere.
@@ -51,6 +54,10 @@ core::Result<void> Init() {
   // The most one reply from the server may hold, in MiB: far above any real library, so
   // that only a reply that never ends meets it.
   defaults.emplace_back("MAX_REPLY_MIB", Value{std::int64_t{1024}});
+  // The server's output buffer in KiB, as its configuration file sets it: a whole-library
+  // listing that would not fit is read in parts straight away. A setting for a server whose
+  // configuration is elsewhere.
+  defaults.emplace_back("MPD_OUTPUT_BUFFER_KIB", Value{OutputBufferFromConf(*mpdConf)});
 
   BuildKeyTables();
   return {};
@@ -90,6 +97,29 @@ std::string MusicDirectoryFromConf(std::string_view content, std::string_view ho
     return std::string(value);
   }
   return {};
+}
+
+std::int64_t OutputBufferFromConf(std::string_view content) {
+  constexpr std::string_view kKey = "max_output_buffer_size";
+  constexpr std::string_view kBlanks = " \t";
+  while (!content.empty()) {
+    auto newline = content.find('\n');
+    std::string_view line = content.substr(0, newline);
+    content = newline == std::string_view::npos ? std::string_view() : content.substr(newline + 1);
+    auto first = line.find_first_not_of(kBlanks);
+    if (first == std::string_view::npos || !line.substr(first).starts_with(kKey)) continue;
+    std::string_view value = line.substr(first + kKey.size());
+    if (value.empty() || kBlanks.find(value.front()) == std::string_view::npos) continue;
+    value.remove_prefix(std::min(value.find_first_not_of(kBlanks), value.size()));
+    if (value.starts_with('"')) value.remove_prefix(1);
+    std::int64_t kib = 0;
+    std::size_t digits = 0;
+    for (; digits < value.size() && value[digits] >= '0' && value[digits] <= '9' && kib < (1 << 30);
+         ++digits)
+      kib = kib * 10 + (value[digits] - '0');
+    return digits > 0 && kib > 0 ? kib : kDefaultOutputBufferKib;
+  }
+  return kDefaultOutputBufferKib;
 }
 
 core::Result<std::string> getMusicDirectory() {

@@ -40,6 +40,12 @@ core::Result<std::string> getMusicDirectory();
 // Same rule on a given file's content, for tests and for getMusicDirectory.
 std::string MusicDirectoryFromConf(std::string_view content, std::string_view homeDir);
 
+// mpd's output buffer in KiB as the server's configuration file sets it: the first line
+// (comments skipped) that starts with "max_output_buffer_size"; mpd's default, 8192, when no
+// line sets it or its value is no positive number.
+inline constexpr std::int64_t kDefaultOutputBufferKib = 8192;
+std::int64_t OutputBufferFromConf(std::string_view content);
+
 // Registers the defaults with the process-wide store and reads
 // HOME_DIR/.config/nalvo/config.<ext>; on failure prints "Could Not Read Config file."
 // and goes on with the defaults.

@@ -40,15 +40,23 @@ concept Source = requires(const S& source, std::size_t i) {
   { source.String(i) } -> std::convertible_to<std::string_view>;
 };
 
-// A plain list of texts as a Source. Borrows the list, which must outlive it.
+// A plain list of texts (strings, or views of texts kept elsewhere) as a Source. Borrows the
+// list, which must outlive it.
 class stringSource {
  public:
-  explicit stringSource(std::span<const std::string> texts) : texts_(texts) {}
-  std::size_t Len() const { return texts_.size(); }
-  std::string_view String(std::size_t i) const { return texts_[i]; }
+  explicit stringSource(std::span<const std::string> texts)
+      : strings_(texts.data()), size_(texts.size()) {}
+  explicit stringSource(std::span<const std::string_view> texts)
+      : views_(texts.data()), size_(texts.size()) {}
+  std::size_t Len() const { return size_; }
+  std::string_view String(std::size_t i) const {
+    return strings_ != nullptr ? std::string_view(strings_[i]) : views_[i];
+  }
 
  private:
-  std::span<const std::string> texts_;
+  const std::string* strings_ = nullptr;
+  const std::string_view* views_ = nullptr;
+  std::size_t size_ = 0;
 };
 
 struct Match {

@@ -3,9 +3,9 @@
 namespace globals {
 
 std::unique_ptr<mpd::Connection> Conn;
-std::unique_ptr<client::FileNode> DirTreeRoot;
+std::unique_ptr<client::Library> SongLibrary;
 client::FileNode* DirTree = nullptr;
-std::vector<std::string> ArtistTreeContent;
+std::vector<std::string_view> ArtistTreeContent;
 client::ContentSlice SearchContentSlice;
 fuzzymatch::Matches Matches;
 std::shared_ptr<ui::Application> Ui;

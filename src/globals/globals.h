@@ -8,10 +8,12 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "client/content_slice.h"
 #include "client/files.h"
+#include "client/library.h"
 #include "client/notification.h"
 #include "fuzzymatch/fuzzymatch.h"
 #include "mpd/connection.h"
@@ -28,13 +30,15 @@ namespace globals {
 // The one connection to the server; closed ("close" sent) when it is destroyed.
 extern std::unique_ptr<mpd::Connection> Conn;
 
-// The root of the library tree, which owns every node, and the directory the file view
-// shows (starts at the root).
-extern std::unique_ptr<client::FileNode> DirTreeRoot;
+// The library start-up read: it owns the directory tree (every node, from the root) and
+// the texts of the tree, the artist index and the word list. DirTree is the directory the
+// file view shows (starts at the root).
+extern std::unique_ptr<client::Library> SongLibrary;
 extern client::FileNode* DirTree;
 
-// The search bar's autocomplete word list, made from the artist index at start-up.
-extern std::vector<std::string> ArtistTreeContent;
+// The search bar's autocomplete word list, made from the artist index at start-up: views of
+// the library's texts.
+extern std::vector<std::string_view> ArtistTreeContent;
 
 // The last library search's result list, which the search view shows; replaced by the next
 // search.

@@ -58,7 +58,7 @@ void OnEscape(ui::Application& screen) {
 }  // namespace
 
 std::vector<std::string> Suggestions(const ui::Application& screen,
-                                     const std::vector<std::string>& words,
+                                     const std::vector<std::string_view>& words,
                                      const std::string& text) {
   if (Showing("BuffSearchView")) return {};
   if (text.empty() || text == " " || text == "  ") return {};
@@ -71,7 +71,7 @@ std::vector<std::string> Suggestions(const ui::Application& screen,
   return suggestions;
 }
 
-void InstallSearchBarHandlers(ui::Application& screen, const std::vector<std::string>& words,
+void InstallSearchBarHandlers(ui::Application& screen, const std::vector<std::string_view>& words,
                               client::NotificationSink& notify) {
   widgets::InputField& bar = *screen.SearchBar;
   bar.SetAutocompleteFunc(
@@ -84,7 +84,7 @@ void InstallSearchBarHandlers(ui::Application& screen, const std::vector<std::st
   });
   bar.SetChangedFunc([&screen](const std::string& text) {
     if (!Showing("BuffSearchView")) return;
-    globals::Matches = fuzzymatch::FindFrom(text, client::FileNodes(globals::DirTree->Children));
+    globals::Matches = fuzzymatch::FindFrom(text, client::FileNodes(globals::DirTree->Children()));
     views::BUFF_SEARCH_VIEW.Update(*screen.ExpandedView);
   });
   screen.ExpandedView->SetDoneFunc([&screen](term::Key key) {

@@ -22,12 +22,12 @@ inline constexpr std::size_t kMaxSuggestions = 10;
 // padded to the search bar's width less its border and escaped; none in the live filter and
 // none for an empty or blank text of up to two spaces.
 std::vector<std::string> Suggestions(const ui::Application& screen,
-                                     const std::vector<std::string>& words,
+                                     const std::vector<std::string_view>& words,
                                      const std::string& text);
 
 // Installs the search bar's autocompletion (over `words`, which must outlive the screen),
 // done and changed handlers, and the main table's done handler. `notify` must outlive them.
-void InstallSearchBarHandlers(ui::Application& screen, const std::vector<std::string>& words,
+void InstallSearchBarHandlers(ui::Application& screen, const std::vector<std::string_view>& words,
                               client::NotificationSink& notify);
 
 }  // namespace app

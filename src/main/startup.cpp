@@ -1,15 +1,21 @@
 #include "main/startup.h"
 
+#include <malloc.h>
+
 #include <algorithm>
+#include <charconv>
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string_view>
+#include <system_error>
 
 #include "cache/cache.h"
 #include "client/artist_tree.h"
 #include "client/client.h"
 #include "client/files.h"
+#include "client/library.h"
 #include "config/config.h"
 #include "config/key_map.h"
 #include "globals/globals.h"
@@ -66,6 +72,20 @@ struct ServiceUnhooker {
   }
 };
 
+// Whether the server would refuse the whole library in one reply, judged by its song count
+// ("stats") against its output buffer; a server that does not say is asked for it whole.
+bool WholeListingRefused(mpd::Connection& conn) {
+  auto stats = conn.Run("stats");
+  if (!stats || stats->empty()) return false;
+  std::size_t songs = 0;
+  const std::string_view text = stats->front().Get("songs");
+  if (std::from_chars(text.data(), text.data() + text.size(), songs).ec != std::errc())
+    return false;
+  const auto kib =
+      static_cast<std::size_t>(std::max<std::int64_t>(config::GetInt("MPD_OUTPUT_BUFFER_KIB"), 1));
+  return mpd::ListingTooLarge(songs, kib * 1024);
+}
+
 }  // namespace
 
 int Run() {
@@ -120,10 +140,15 @@ int Run() {
   notify::ConnectUI(globals::Ui);
   ui::Application& screen = *globals::Ui;
 
-  auto listing = mpd::ListAllSongs(conn);
-  if (!listing) return Fail("Could Not Generate the File Map\n", true, listing.error().message);
-  globals::DirTreeRoot = client::GenerateDirectoryTree(*listing);
-  globals::DirTree = globals::DirTreeRoot.get();
+  // The library streams in and is filed song by song: the tree, the index and the word
+  // list come out of one pass, and the listing is never held whole.
+  auto library = std::make_unique<client::Library>();
+  auto listed = mpd::ListAllSongs(
+      conn, [&library](mpd::Attributes& song) { library->Add(song); }, WholeListingRefused(conn));
+  if (!listed) return Fail("Could Not Generate the File Map\n", true, listed.error().message);
+  library->Finish();
+  globals::SongLibrary = std::move(library);
+  globals::DirTree = &globals::SongLibrary->Root();
 
   views::PLAYLIST_VIEW.Update(*screen.ExpandedView);
 
@@ -131,10 +156,11 @@ int Run() {
   if (!status) return Fail("Could Not Get the MPD Status\n", false, status.error().message);
   SetPlayerModes(status->empty() ? mpd::Attributes{} : status->front());
 
-  // The artist index comes from the listing already read for the directory tree, so it
-  // cannot fail on its own; the listing is freed once both are built.
-  globals::ArtistTreeContent = client::ConvertToArray(client::GenerateArtistTree(*listing));
-  mpd::Reply().swap(*listing);
+  // The artist index was filed with the tree, so it cannot fail on its own.
+  globals::ArtistTreeContent =
+      client::ConvertToArray(client::GenerateArtistTree(*globals::SongLibrary));
+  // What only reading and filing the listing needed goes back to the system.
+  malloc_trim(0);
 
   notifications = notify::NewNotificationServer();
   notifications->Start();

@@ -33,6 +33,11 @@ class Attributes {
   bool Has(std::string_view key) const;
 
   bool Empty() const { return spans_.empty(); }
+  // Drops every pair, keeping the memory for the next entry.
+  void Clear() {
+    data_.clear();
+    spans_.clear();
+  }
   std::size_t Size() const { return spans_.size(); }
 
   // Visits every pair in arrival order: fn(key, value).

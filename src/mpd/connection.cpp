@@ -1,5 +1,6 @@
 #include "mpd/connection.h"
 
+#include <mpd/async.h>
 #include <mpd/client.h>
 #include <netdb.h>
 #include <netinet/in.h>
@@ -14,6 +15,8 @@
 #include <filesystem>
 #include <system_error>
 #include <utility>
+
+#include "mpd/line_reader.h"
 
 namespace mpd {
 
@@ -151,8 +154,7 @@ core::Result<ConnectionPtr> Dial(const char* host, unsigned port, unsigned timeo
   // hold the next command back for the previous reply's acknowledgement (40 ms on
   // loopback). A local socket refuses the option, which costs nothing.
   const int one = 1;
-  (void)::setsockopt(mpd_connection_get_fd(conn.get()), IPPROTO_TCP, TCP_NODELAY, &one,
-                     sizeof one);
+  (void)::setsockopt(mpd_connection_get_fd(conn.get()), IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
   return conn;
 }
 
@@ -222,15 +224,56 @@ enum class ReadEnd {
   kTooLarge,  // the reply outgrew `budget`; the rest was not read
 };
 
-// Reads the pairs of one reply into `reply`, counting their bytes against `budget`.
+// Splits a reply's pairs into entries, gathering each in `entry` and handing it to `sink`
+// (which may take its contents) once it is complete: at the next entry's first line, or at
+// the reply's end.
 //
 // A listing's entries each start at "file", "directory" or "playlist"; only songs are
 // kept, so a directory or playlist entry is skipped together with the attributes that
 // follow it ("Last-Modified", ...). A reply that starts with some other key (status,
 // stats) is one entry, and there "playlist" is the queue version, an ordinary attribute.
-ReadEnd ReadEntries(mpd_connection* c, Reply& reply, std::size_t& budget) {
-  bool listing = false;   // an entry key has been seen
-  bool skipping = false;  // inside a directory or playlist entry
+template <typename Sink>
+class EntryGatherer {
+ public:
+  EntryGatherer(Attributes& entry, Sink& sink) : entry_(entry), sink_(sink) {}
+
+  void Pair(std::string_view key, std::string_view value) {
+    if (key == "file") {
+      listing_ = true;
+      skipping_ = false;
+      HandOver();
+    } else if ((key == "directory" || key == "playlist") && (listing_ || !started_)) {
+      listing_ = true;
+      skipping_ = true;
+    }
+    if (!skipping_) {
+      started_ = true;
+      entry_.Add(key, value);
+    }
+  }
+
+  // The reply is complete: the last entry goes too.
+  void End() { HandOver(); }
+
+ private:
+  void HandOver() {
+    if (!entry_.Empty()) sink_(entry_);
+    entry_.Clear();
+  }
+
+  Attributes& entry_;
+  Sink& sink_;
+  bool listing_ = false;   // an entry key has been seen
+  bool skipping_ = false;  // inside a directory or playlist entry
+  bool started_ = false;   // a pair has been kept
+};
+
+// Reads the pairs of one reply through libmpdclient into entries (see EntryGatherer),
+// counting their bytes against `budget`. On a failure `entry` holds the entry that was
+// being read.
+template <typename Sink>
+ReadEnd ReadEntries(mpd_connection* c, Attributes& entry, Sink&& sink, std::size_t& budget) {
+  EntryGatherer gatherer(entry, sink);
   while (mpd_pair* pair = mpd_recv_pair(c)) {
     std::string_view key = pair->name;
     std::string_view value = pair->value;
@@ -240,21 +283,54 @@ ReadEnd ReadEntries(mpd_connection* c, Reply& reply, std::size_t& budget) {
       return ReadEnd::kTooLarge;
     }
     budget -= size;
-    if (key == "file") {
-      listing = true;
-      skipping = false;
-      reply.emplace_back();
-    } else if ((key == "directory" || key == "playlist") && (listing || reply.empty())) {
-      listing = true;
-      skipping = true;
-    }
-    if (!skipping) {
-      if (reply.empty()) reply.emplace_back();
-      reply.back().Add(key, value);
-    }
+    gatherer.Pair(key, value);
     mpd_return_pair(c, pair);
   }
-  return mpd_connection_get_error(c) == MPD_ERROR_SUCCESS ? ReadEnd::kComplete : ReadEnd::kFailed;
+  if (mpd_connection_get_error(c) != MPD_ERROR_SUCCESS) return ReadEnd::kFailed;
+  gatherer.End();
+  return ReadEnd::kComplete;
+}
+
+// The command as one line of the protocol, the way libmpdclient writes it: each argument in
+// double quotes with '"' and '\\' escaped, or all of them bare when all are numbers.
+std::string CommandLine(const Command& command) {
+  std::string line = command.name;
+  const bool bare =
+      !command.args.empty() && std::all_of(command.args.begin(), command.args.end(), IsInteger);
+  for (const std::string& arg : command.args) {
+    line += ' ';
+    if (bare) {
+      line += arg;
+      continue;
+    }
+    line += '"';
+    for (const char ch : arg) {
+      if (ch == '"' || ch == '\\') line += '\\';
+      line += ch;
+    }
+    line += '"';
+  }
+  line += '\n';
+  return line;
+}
+
+// The text of an "ACK [code@index] {command} text" line, as libmpdclient gives it.
+std::string AckText(std::string_view line) {
+  if (const std::size_t brace = line.find("} "); brace != std::string_view::npos)
+    return std::string(line.substr(brace + 2));
+  if (const std::size_t bracket = line.find("] "); bracket != std::string_view::npos)
+    return std::string(line.substr(bracket + 2));
+  return std::string(line);
+}
+
+// ReadEntries into a whole reply; on a failure the reply ends with the entry that was being
+// read.
+ReadEnd ReadReply(mpd_connection* c, Reply& reply, std::size_t& budget) {
+  Attributes entry;
+  const ReadEnd end = ReadEntries(
+      c, entry, [&reply](Attributes& e) { reply.push_back(std::move(e)); }, budget);
+  if (end != ReadEnd::kComplete && !entry.Empty()) reply.push_back(std::move(entry));
+  return end;
 }
 
 // Reads the "OK" that ends a command list after its last "list_OK". Not
@@ -350,8 +426,20 @@ core::Result<Reply> Connection::Run(const Command& command) {
 core::Result<CutReply> Connection::Fetch(const Command& command,
                                          std::optional<std::chrono::milliseconds> deadline) {
   if (auto ok = CheckCommand(command); !ok) return std::unexpected(ok.error());
+  CutReply out;
+  const EntrySink collect = [&out](Attributes& entry) { out.reply.push_back(std::move(entry)); };
   std::lock_guard lock(mutex_);
-  return Exchange(command, deadline.value_or(limits_.deadline));
+  auto exchanged = Exchange(command, deadline.value_or(limits_.deadline), collect);
+  if (!exchanged) return std::unexpected(exchanged.error());
+  out.cut = exchanged->cut;
+  return out;
+}
+
+core::Result<Streamed> Connection::Stream(const Command& command, const EntrySink& sink,
+                                          std::optional<std::chrono::milliseconds> deadline) {
+  if (auto ok = CheckCommand(command); !ok) return std::unexpected(ok.error());
+  std::lock_guard lock(mutex_);
+  return ExchangeLong(command, deadline.value_or(limits_.deadline), sink);
 }
 
 void Connection::SetLimits(const Limits& limits) {
@@ -375,25 +463,118 @@ void Connection::Hurry(std::chrono::milliseconds limit) {
   watchdog_.Hurry(limit);
 }
 
-core::Result<CutReply> Connection::Exchange(const Command& command,
-                                            std::chrono::milliseconds deadline) {
+core::Result<Streamed> Connection::Exchange(const Command& command,
+                                            std::chrono::milliseconds deadline,
+                                            const EntrySink& sink) {
   if (!conn_) return NotConnected();
   mpd_connection* c = conn_.get();
   watchdog_.Arm(mpd_connection_get_fd(c), deadline);
-  CutReply out;
+  Streamed out;
+  const auto counted = [&](Attributes& entry) {
+    ++out.entries;
+    sink(entry);
+  };
+  Attributes entry;
   std::size_t budget = limits_.maxReplyBytes;
-  ReadEnd end = Send(c, command) ? ReadEntries(c, out.reply, budget) : ReadEnd::kFailed;
+  ReadEnd end = Send(c, command) ? ReadEntries(c, entry, counted, budget) : ReadEnd::kFailed;
   if (end == ReadEnd::kComplete && !mpd_response_finish(c)) end = ReadEnd::kFailed;
   const bool expired = watchdog_.Disarm();
   if (end == ReadEnd::kComplete && !expired) return out;
   if (end == ReadEnd::kFailed && !expired && LineTooLong()) {
-    // The rest of this reply cannot be read; the next request needs a socket in step.
+    // The entry that held the line keeps what came before it. The rest of this reply cannot
+    // be read; the next request needs a socket in step.
+    if (!entry.Empty()) counted(entry);
     Drop("a reply line was too long");
     if (auto redialled = Redial(); !redialled) return std::unexpected(redialled.error());
     out.cut = true;
     return out;
   }
   return std::unexpected(ReadFailure(expired, end == ReadEnd::kTooLarge, deadline));
+}
+
+core::Result<Streamed> Connection::ExchangeLong(const Command& command,
+                                                std::chrono::milliseconds deadline,
+                                                const EntrySink& sink) {
+  if (!conn_) return NotConnected();
+  mpd_connection* c = conn_.get();
+  const int fd = mpd_connection_get_fd(c);
+  watchdog_.Arm(fd, deadline);
+  LineReader reader(fd, std::chrono::milliseconds(TimeoutMs(timeout_)));
+  // What libmpdclient read ahead comes first (between whole replies there is nothing).
+  char early[4096];
+  while (const std::size_t n = mpd_async_recv_raw(mpd_connection_get_async(c), early, sizeof early))
+    reader.Push(early, n);
+
+  Streamed out;
+  const auto counted = [&out, &sink](Attributes& entry) {
+    ++out.entries;
+    sink(entry);
+  };
+  Attributes entry;
+  EntryGatherer gatherer(entry, counted);
+  std::size_t budget = limits_.maxReplyBytes;
+  ReadEnd end = ReadEnd::kFailed;
+  bool refused = false;  // an ACK: the connection stays in step
+  bool garbled = false;  // a line that is no "key: value", or more after the end
+  std::string ack;
+  LineReader::Status status = reader.Write(CommandLine(command));
+  std::string_view line;
+  while (status == LineReader::Status::kLine &&
+         (status = reader.Next(line)) == LineReader::Status::kLine) {
+    if (line == "OK") {
+      gatherer.End();
+      end = ReadEnd::kComplete;
+      garbled = reader.Leftover();
+      break;
+    }
+    if (line.starts_with("ACK ")) {
+      refused = true;
+      ack = AckText(line);
+      break;
+    }
+    const std::size_t colon = line.find(": ");
+    if (colon == std::string_view::npos) {
+      garbled = true;
+      break;
+    }
+    const std::string_view key = line.substr(0, colon);
+    const std::string_view value = line.substr(colon + 2);
+    if (key.size() + value.size() > budget) {
+      end = ReadEnd::kTooLarge;
+      break;
+    }
+    budget -= key.size() + value.size();
+    gatherer.Pair(key, value);
+  }
+  const bool expired = watchdog_.Disarm();
+  if (end == ReadEnd::kComplete && !garbled && !expired) return out;
+  if (expired || end == ReadEnd::kTooLarge)
+    return std::unexpected(ReadFailure(expired, end == ReadEnd::kTooLarge, deadline));
+  if (refused) return std::unexpected(core::Error{ack});
+  if (status == LineReader::Status::kTooLong) {
+    // As through libmpdclient: the entry that held the line keeps what came before it, the
+    // rest of the reply is lost, and the next request needs a socket in step.
+    if (!entry.Empty()) counted(entry);
+    Drop("a reply line was too long");
+    if (auto redialled = Redial(); !redialled) return std::unexpected(redialled.error());
+    out.cut = true;
+    return out;
+  }
+  core::Error error;
+  if (garbled) {
+    error.message = "a reply from " + Quoted(address_.address) + " did not end as it should";
+  } else if (status == LineReader::Status::kClosed) {
+    error = {"server at " + Quoted(address_.address) + " closed the connection",
+             core::Error::Kind::kPeerClosed};
+  } else if (status == LineReader::Status::kTimeout) {
+    error.message = "no reply from " + Quoted(address_.address) + " within " +
+                    std::to_string(TimeoutMs(timeout_)) + " ms";
+  } else {
+    error.message = "connection to " + Quoted(address_.address) +
+                    " failed: " + std::generic_category().message(reader.Errno());
+  }
+  Drop(error.message);
+  return std::unexpected(error);
 }
 
 core::Error Connection::ReadFailure(bool expired, bool tooLarge,
@@ -439,8 +620,9 @@ void Connection::SendTagLimits() {
   Command enable{"tagtypes", {"enable"}};
   enable.args.insert(enable.args.end(), tags_.begin(), tags_.end());
   // A server without these commands refuses them and sends every tag: nothing lost.
-  (void)Exchange(clear, limits_.deadline);
-  if (conn_) (void)Exchange(enable, limits_.deadline);
+  const EntrySink ignore = [](Attributes&) {};
+  (void)Exchange(clear, limits_.deadline, ignore);
+  if (conn_) (void)Exchange(enable, limits_.deadline, ignore);
 }
 
 core::Result<std::vector<Reply>> Connection::RunList(std::span<const Command> commands) {
@@ -513,7 +695,7 @@ core::Result<std::size_t> Connection::ExchangeList(std::span<const Command* cons
   for (std::size_t i = 0; i < commands.size(); ++i) {
     Reply reply;
     std::size_t budget = limits_.maxReplyBytes;
-    const ReadEnd end = ReadEntries(c, reply, budget);
+    const ReadEnd end = ReadReply(c, reply, budget);
     // "list_OK" ends each reply; mpd_response_next steps over it to the next one.
     if (end == ReadEnd::kComplete && (i + 1 == commands.size() || mpd_response_next(c))) {
       *results[i] = std::move(reply);

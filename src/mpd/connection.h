@@ -15,6 +15,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <initializer_list>
 #include <memory>
 #include <mutex>
@@ -67,6 +68,17 @@ struct CutReply {
   bool cut = false;
 };
 
+// Takes the entries of a reply one at a time, as they are read. The entry is reused for the
+// next one once the call returns: keep what is needed, or take its contents.
+using EntrySink = std::function<void(Attributes& entry)>;
+
+// What went to an EntrySink: how many entries, and whether a line too long cut the reply (as
+// for CutReply, the cut entry came as far as it could be read).
+struct Streamed {
+  std::size_t entries = 0;
+  bool cut = false;
+};
+
 class Connection {
  public:
   static constexpr std::chrono::milliseconds kDefaultTimeout{10'000};
@@ -111,6 +123,13 @@ class Connection {
   // when not given).
   core::Result<CutReply> Fetch(const Command& command,
                                std::optional<std::chrono::milliseconds> deadline = {});
+
+  // Fetch, handing each entry to `sink` as soon as it is read instead of gathering the
+  // reply: for the long lists (the library, the queue), too large to be worth holding whole
+  // and read in large chunks rather than line by line (see LineReader). Entries handed over
+  // before a failure stay handed over; the one being read when it happened is not.
+  core::Result<Streamed> Stream(const Command& command, const EntrySink& sink,
+                                std::optional<std::chrono::milliseconds> deadline = {});
 
   void SetLimits(const Limits& limits);
 
@@ -173,7 +192,12 @@ class Connection {
 
   // The helpers below run with mutex_ held.
   // One command and its reply on the current socket, under the watchdog.
-  core::Result<CutReply> Exchange(const Command& command, std::chrono::milliseconds deadline);
+  core::Result<Streamed> Exchange(const Command& command, std::chrono::milliseconds deadline,
+                                  const EntrySink& sink);
+  // The same for a long list, read past libmpdclient in large chunks; its errors read as
+  // Exchange's would.
+  core::Result<Streamed> ExchangeLong(const Command& command, std::chrono::milliseconds deadline,
+                                      const EntrySink& sink);
   // The error for a read that ended short: the watchdog, the size limit or the connection
   // itself; the socket is dropped unless the server only refused the command.
   core::Error ReadFailure(bool expired, bool tooLarge, std::chrono::milliseconds deadline);
@@ -204,7 +228,7 @@ class Connection {
   std::vector<std::string> tags_;  // empty: all tags
   std::atomic<bool> largeRepliesDropped_{false};
   std::atomic<int> liveFd_{-1};  // the socket while connected, for Interrupt
-  Watchdog watchdog_;  // after everything it may see
+  Watchdog watchdog_;            // after everything it may see
 };
 
 }  // namespace mpd

@@ -1,5 +1,8 @@
 #include "mpd/idle_watcher.h"
 
+#include <pthread.h>
+#include <signal.h>
+
 #include <condition_variable>
 #include <utility>
 
@@ -27,6 +30,14 @@ IdleWatcher::~IdleWatcher() {
 }
 
 void IdleWatcher::Watch(std::stop_token stop) {
+  // The destructor may shut the socket down just before the next "idle" goes out: writing
+  // to it must then fail like any lost connection, not raise SIGPIPE in whatever program
+  // runs the watcher (the signal stays pending on this thread, which ends with it).
+  sigset_t pipe;
+  sigemptyset(&pipe);
+  sigaddset(&pipe, SIGPIPE);
+  pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
+
   std::mutex pauseMutex;
   std::condition_variable_any pause;
   const auto rest = [&] {

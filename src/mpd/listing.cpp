@@ -28,64 +28,95 @@ constexpr std::string_view kWholeLibrary = "(base \"\")";
 // The command for the songs from `start` up to `end` (exclusive).
 using WindowCommand = std::function<Command(std::size_t start, std::size_t end)>;
 
-void Append(Reply& songs, Reply&& part) {
-  songs.insert(songs.end(), std::make_move_iterator(part.begin()),
-               std::make_move_iterator(part.end()));
-}
-
-// The songs from position `start` on, in windows; `songs` holds the ones read before.
-core::Result<Reply> FetchInWindows(Connection& connection, const WindowCommand& window,
-                                   Reply songs, std::size_t start) {
+// The songs from position `start` on, in windows, each handed to `sink`; returns how many
+// went there.
+core::Result<std::size_t> FetchInWindows(Connection& connection, const WindowCommand& window,
+                                         const EntrySink& sink, std::size_t start) {
   std::size_t size = kFirstWindow;
+  std::size_t handed = 0;
   for (;;) {
-    auto part = connection.Fetch(window(start, start + size), Connection::kListingDeadline);
+    auto part = connection.Stream(window(start, start + size), sink, Connection::kListingDeadline);
     if (!part) {
       if (!RefusedAsTooLarge(part.error()) || size == 1) return std::unexpected(part.error());
       if (auto again = connection.Reconnect(); !again) return std::unexpected(again.error());
       size /= 2;
       continue;
     }
-    const std::size_t received = part->reply.size();
+    const std::size_t received = part->entries;
+    handed += received;
     // A server that ignored the window would send the same songs again and again.
     if (received > size) return core::Fail("the server ignored the window of a long list");
-    Append(songs, std::move(part->reply));
     if (part->cut) {
       // The cut song came as far as it could be read; a cut before its first line cost the
       // song itself. Either way the next window starts after it.
       start += received == 0 ? 1 : received;
       continue;
     }
-    if (received < size) return songs;
+    if (received < size) return handed;
     start += received;
   }
 }
 
-// The whole list in one reply when the server sends it, else in windows.
+// The whole list in one reply when the server sends it, else in windows; returns how many
+// songs went to `sink`. `windowsFirst`: the whole list would be refused, so it is not asked.
+core::Result<std::size_t> ReadLongList(Connection& connection, const Command& whole,
+                                       const WindowCommand& window, const EntrySink& sink,
+                                       bool windowsFirst) {
+  if (windowsFirst || connection.LargeRepliesDropped())
+    return FetchInWindows(connection, window, sink, 0);
+  std::size_t read = 0;
+  const EntrySink counted = [&read, &sink](Attributes& song) {
+    ++read;
+    sink(song);
+  };
+  auto all = connection.Stream(whole, counted, Connection::kListingDeadline);
+  if (all && !all->cut) return read;
+  if (!all) {
+    if (!RefusedAsTooLarge(all.error())) return std::unexpected(all.error());
+    // mpd refuses a reply too large before sending any of it; songs handed over before a
+    // hang-up mean a connection lost on the way, and the windows go on after them.
+    if (read == 0) connection.NoteLargeRepliesDropped();
+    if (auto again = connection.Reconnect(); !again) return std::unexpected(again.error());
+  }
+  auto rest = FetchInWindows(connection, window, sink, read);
+  if (!rest) return std::unexpected(rest.error());
+  return read + *rest;
+}
+
+// ReadLongList gathered into one reply.
 core::Result<Reply> ReadLongList(Connection& connection, const Command& whole,
                                  const WindowCommand& window) {
-  if (connection.LargeRepliesDropped()) return FetchInWindows(connection, window, {}, 0);
-  auto all = connection.Fetch(whole, Connection::kListingDeadline);
-  if (all && !all->cut) return std::move(all->reply);
-  if (all) {
-    const std::size_t read = all->reply.size();
-    return FetchInWindows(connection, window, std::move(all->reply), read);
-  }
-  if (!RefusedAsTooLarge(all.error())) return std::unexpected(all.error());
-  connection.NoteLargeRepliesDropped();
-  if (auto again = connection.Reconnect(); !again) return std::unexpected(again.error());
-  return FetchInWindows(connection, window, {}, 0);
+  Reply songs;
+  auto read = ReadLongList(
+      connection, whole, window, [&songs](Attributes& song) { songs.push_back(std::move(song)); },
+      false);
+  if (!read) return std::unexpected(read.error());
+  return songs;
 }
 
 std::string Range(std::size_t start, std::size_t end) {
   return std::to_string(start) + ":" + std::to_string(end);
 }
 
+const Command kListAll{"listallinfo", {"/"}};
+
+Command LibraryWindow(std::size_t start, std::size_t end) {
+  return Command{"find", {std::string(kWholeLibrary), "window", Range(start, end)}};
+}
+
 }  // namespace
 
 core::Result<Reply> ListAllSongs(Connection& connection) {
-  return ReadLongList(connection, {"listallinfo", {"/"}}, [](std::size_t start, std::size_t end) {
-    return Command{"find", {std::string(kWholeLibrary), "window", Range(start, end)}};
-  });
+  return ReadLongList(connection, kListAll, LibraryWindow);
+}
+
+core::Result<std::size_t> ListAllSongs(Connection& connection, const EntrySink& song,
+                                       bool windowsFirst) {
+  return ReadLongList(connection, kListAll, LibraryWindow, song, windowsFirst);
+}
+
+bool ListingTooLarge(std::size_t songs, std::size_t bufferBytes) {
+  return songs > bufferBytes / kSongBytes;
 }
 
 core::Result<Reply> ReadQueue(Connection& connection) {

@@ -11,6 +11,8 @@
 // for the client costs only its song: reading goes on in windows after it. The parts give
 // the same songs in the same order as the whole list would.
 
+#include <cstddef>
+
 #include "core/error.h"
 #include "mpd/attributes.h"
 #include "mpd/connection.h"
@@ -18,6 +20,19 @@
 namespace mpd {
 
 core::Result<Reply> ListAllSongs(Connection& connection);
+// The same, each song handed to `song` as it is read, none kept: returns how many there
+// were. `windowsFirst`: the caller knows the whole list would be refused (see
+// ListingTooLarge), so it is not asked for.
+core::Result<std::size_t> ListAllSongs(Connection& connection, const EntrySink& song,
+                                       bool windowsFirst = false);
 core::Result<Reply> ReadQueue(Connection& connection);
+
+// Whether a server whose output buffer holds `bufferBytes` would refuse the whole listing of
+// a library of `songs` songs. An estimate: a song's entry with the tags nalvo asks for takes
+// about kSongBytes (file name, modification time, format, length, artist, album, title,
+// track). Guessing wrong costs little either way: a refused listing is read in windows after
+// all, and windows where one reply would have done cost the server about a third more.
+inline constexpr std::size_t kSongBytes = 250;
+bool ListingTooLarge(std::size_t songs, std::size_t bufferBytes);
 
 }  // namespace mpd

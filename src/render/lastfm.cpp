@@ -1,7 +1,5 @@
 #include "render/lastfm.h"
 
-#include <curl/curl.h>
-
 #include <atomic>
 #include <memory>
 #include <mutex>
@@ -9,15 +7,16 @@
 
 #include "cache/cache.h"
 #include "config/config.h"
+#include "render/curl_library.h"
 #include "render/image.h"
 
 namespace render {
 namespace {
 
-// The owner of libcurl's handles and strings.
+// The owner of libcurl's handles and strings (made only once the library is open).
 struct CurlDeleter {
-  void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
-  void operator()(char* text) const { curl_free(text); }
+  void operator()(CURL* handle) const { (*Curl())->easy_cleanup(handle); }
+  void operator()(char* text) const { (*Curl())->free(text); }
 };
 using CurlPtr = std::unique_ptr<CURL, CurlDeleter>;
 using CurlString = std::unique_ptr<char, CurlDeleter>;
@@ -55,46 +54,50 @@ std::size_t Collect(char* data, std::size_t size, std::size_t count, void* user)
 // GET of `url`, following redirects, over http or https only. The error text never holds the
 // URL, which may carry the API key.
 core::Result<Response> Get(const std::string& url, std::size_t limit) {
-  static std::once_flag initialised;
-  std::call_once(initialised, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-  CurlPtr curl(curl_easy_init());
+  auto lib = Curl();
+  if (!lib) return std::unexpected(lib.error());
+  const CurlLibrary& cl = **lib;
+  CurlPtr curl(cl.easy_init());
   if (!curl) return core::Fail("cannot start an HTTP request");
   Sink sink{{}, limit, false};
   CURL* c = curl.get();
-  curl_easy_setopt(c, CURLOPT_URL, url.c_str());
-  curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 1L);
-  curl_easy_setopt(c, CURLOPT_MAXREDIRS, 5L);
-  curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS,
-                   static_cast<long>(std::chrono::milliseconds(kConnectTimeout).count()));
-  curl_easy_setopt(c, CURLOPT_TIMEOUT_MS,
-                   static_cast<long>(std::chrono::milliseconds(kTransferTimeout).count()));
+  // Each option with the type libcurl reads it as (its checks do not see through a pointer).
+  cl.easy_setopt(c, CURLOPT_URL, url.c_str());
+  cl.easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
+  cl.easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+  cl.easy_setopt(c, CURLOPT_FOLLOWLOCATION, 1L);
+  cl.easy_setopt(c, CURLOPT_MAXREDIRS, 5L);
+  cl.easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS,
+                 static_cast<long>(std::chrono::milliseconds(kConnectTimeout).count()));
+  cl.easy_setopt(c, CURLOPT_TIMEOUT_MS,
+                 static_cast<long>(std::chrono::milliseconds(kTransferTimeout).count()));
   // Signals would reach the other threads' system calls; the time limits work without them.
-  curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
-  curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, Progress);
-  curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, Collect);
-  curl_easy_setopt(c, CURLOPT_WRITEDATA, &sink);
-  const CURLcode code = curl_easy_perform(c);
+  cl.easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
+  cl.easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
+  cl.easy_setopt(c, CURLOPT_XFERINFOFUNCTION, &Progress);
+  cl.easy_setopt(c, CURLOPT_WRITEFUNCTION, &Collect);
+  cl.easy_setopt(c, CURLOPT_WRITEDATA, static_cast<void*>(&sink));
+  const CURLcode code = cl.easy_perform(c);
   if (sink.tooLarge)
     return core::Fail("the answer is larger than " + std::to_string(limit) + " bytes");
   if (code != CURLE_OK)
-    return core::Fail(std::string("HTTP request failed: ") + curl_easy_strerror(code));
+    return core::Fail(std::string("HTTP request failed: ") + cl.easy_strerror(code));
   Response response;
-  curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &response.status);
+  cl.easy_getinfo(c, CURLINFO_RESPONSE_CODE, &response.status);
   response.body = std::move(sink.body);
   return response;
 }
 
 std::string Escaped(CURL* curl, std::string_view text) {
-  CurlString escaped(curl_easy_escape(curl, text.data(), static_cast<int>(text.size())));
+  CurlString escaped((*Curl())->easy_escape(curl, text.data(), static_cast<int>(text.size())));
   return escaped ? std::string(escaped.get()) : std::string();
 }
 
 // The album information request for `artist` and `album`.
 core::Result<std::string> AlbumInfoUrl(std::string_view artist, std::string_view album) {
-  CurlPtr curl(curl_easy_init());
+  auto lib = Curl();
+  if (!lib) return std::unexpected(lib.error());
+  CurlPtr curl((*lib)->easy_init());
   if (!curl) return core::Fail("cannot start an HTTP request");
   std::string url = config::GetString("LASTFM_API_URL");
   url += url.find('?') == std::string::npos ? '?' : '&';

@@ -18,7 +18,7 @@ namespace {
 client::FileNode* MatchedChild(std::size_t k) {
   if (k >= globals::Matches.size()) return nullptr;
   const std::size_t index = globals::Matches[k].Index;
-  auto& children = globals::DirTree->Children;
+  const auto children = globals::DirTree->Children();
   return index < children.size() ? children[index].get() : nullptr;
 }
 
@@ -55,7 +55,7 @@ void BuffSearchView::Update(widgets::Table& table) {
     // A folder is matched by its name, a song by its title.
     const bool folder = node->IsDirectory();
     const std::string text =
-        utils::GetMatchedString(offsets, folder ? node->Path : node->Title,
+        utils::GetMatchedString(offsets, folder ? node->Path() : node->Title(),
                                 folder ? "[blue:-:bi]" : "[yellow:-:bi]", widgets::Escape);
     table.SetCell(row, 0, GetCell(text, folder ? colors.yellow : colors.green, true));
   }
@@ -68,7 +68,7 @@ void BuffSearchView::ShowChildrenContent() {
     globals::DirTree = node;
     FILE_VIEW.Update(*globals::Ui->ExpandedView);
   } else if (node != nullptr && !AddAndPlay(*node, "Could not Play the Song")) {
-    Send("Could Not add the Song " + widgets::Escape(node->AbsolutePath) + " to the Playlist");
+    Send("Could Not add the Song " + widgets::Escape(node->AbsolutePath()) + " to the Playlist");
   }
   LeaveFilter();
 }
@@ -76,8 +76,8 @@ void BuffSearchView::ShowChildrenContent() {
 void BuffSearchView::AddToPlaylist() {
   const client::FileNode* node = SelectedMatch();
   if (node == nullptr) return;
-  const std::string name = widgets::Escape(node->Path);
-  if (globals::Conn->Run("add", {node->AbsolutePath}))
+  const std::string name = widgets::Escape(node->Path());
+  if (globals::Conn->Run("add", {node->AbsolutePath()}))
     Send("URI Added " + name + " to the Playlist");
   else
     Send("Could Not Add URI " + name + " to the Playlist");

@@ -19,7 +19,7 @@ namespace {
 // The selected entry of the shown folder, or null when the selection names none.
 client::FileNode* SelectedChild() {
   const int row = globals::Ui->ExpandedView->GetSelection().first;
-  auto& children = globals::DirTree->Children;
+  const auto children = globals::DirTree->Children();
   if (row < 0 || static_cast<std::size_t>(row) >= children.size()) return nullptr;
   return children[static_cast<std::size_t>(row)].get();
 }
@@ -28,12 +28,12 @@ client::FileNode* SelectedChild() {
 // song, each with a result of its own. Indexed like `children`; directories get nothing, and
 // so does every song when the connection fails.
 std::vector<core::Result<mpd::Reply>> SongTags(
-    const std::vector<std::unique_ptr<client::FileNode>>& children) {
+    std::span<const std::unique_ptr<client::FileNode>> children) {
   std::vector<mpd::Command> requests;
   std::vector<std::size_t> rows;
   for (std::size_t i = 0; i < children.size(); ++i) {
     if (children[i]->IsDirectory()) continue;
-    requests.push_back({"listallinfo", {children[i]->AbsolutePath}});
+    requests.push_back({"listallinfo", {children[i]->AbsolutePath()}});
     rows.push_back(i);
   }
   std::vector<core::Result<mpd::Reply>> tags(children.size(), core::Fail("a folder"));
@@ -58,7 +58,7 @@ void FileView::Update(widgets::Table& table) {
   }
 
   table.Clear();
-  const auto& children = globals::DirTree->Children;
+  const auto children = globals::DirTree->Children();
   const std::vector<core::Result<mpd::Reply>> tags = SongTags(children);
   Filled(*this, width, key);
   const int third = width / 3;
@@ -66,12 +66,12 @@ void FileView::Update(widgets::Table& table) {
     const client::FileNode& child = *children[i];
     const int row = static_cast<int>(i);
     if (child.IsDirectory()) {
-      table.SetCell(row, 0, GetCell(widgets::Escape(child.Path), colors.yellow, true));
+      table.SetCell(row, 0, GetCell(widgets::Escape(child.Path()), colors.yellow, true));
       continue;
     }
     const mpd::Attributes* song = tags[i] && !tags[i]->empty() ? &tags[i]->front() : nullptr;
     if (song == nullptr || song->Get("Title").empty()) {
-      table.SetCell(row, 0, GetCell(widgets::Escape(child.Path), colors.blue, true));
+      table.SetCell(row, 0, GetCell(widgets::Escape(child.Path()), colors.blue, true));
       continue;
     }
     table.SetCell(row, 0, GetCell(Column(song->Get("Title"), third), colors.green, false));
@@ -85,8 +85,8 @@ void FileView::ShowChildrenContent() {
   client::FileNode* child = SelectedChild();
   if (child == nullptr) return;
   if (!child->IsDirectory()) {
-    if (!AddAndPlay(*child, "Could Not Play Song " + widgets::Escape(child->Path)))
-      Send("Could not Add Song " + widgets::Escape(child->Path));
+    if (!AddAndPlay(*child, "Could Not Play Song " + widgets::Escape(child->Path())))
+      Send("Could not Add Song " + widgets::Escape(child->Path()));
     return;
   }
   widgets::Table& table = *globals::Ui->ExpandedView;
@@ -98,16 +98,16 @@ void FileView::ShowChildrenContent() {
 }
 
 void FileView::ShowParentContent() {
-  if (globals::DirTree->Parent == nullptr) return;
-  globals::DirTree = globals::DirTree->Parent;
+  if (globals::DirTree->Parent() == nullptr) return;
+  globals::DirTree = globals::DirTree->Parent();
   Update(*globals::Ui->ExpandedView);
 }
 
 void FileView::AddToPlaylist() {
   const client::FileNode* child = SelectedChild();
   if (child == nullptr) return;
-  if (!globals::Conn->Run("add", {child->AbsolutePath}))
-    Send("Could not add " + widgets::Escape(child->Path) + " to the Playlist");
+  if (!globals::Conn->Run("add", {child->AbsolutePath()}))
+    Send("Could not add " + widgets::Escape(child->Path()) + " to the Playlist");
 }
 
 void FileView::FocusBuffSearchView() {
@@ -126,7 +126,7 @@ void NavigateToFiles() {
 }
 
 bool AddAndPlay(const client::FileNode& song, const std::string& failedToPlay) {
-  auto added = globals::Conn->Run("addid", {song.AbsolutePath});
+  auto added = globals::Conn->Run("addid", {song.AbsolutePath()});
   if (!added) return false;
   const std::string_view id = added->empty() ? std::string_view() : added->front().Get("Id");
   if (!globals::Conn->Run("playid", {id})) Send(failedToPlay);

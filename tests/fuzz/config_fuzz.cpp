@@ -36,6 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       break;
     default:
       (void)config::MusicDirectoryFromConf(content, "/home/user");
+      (void)config::OutputBufferFromConf(content);
       break;
   }
   return 0;

@@ -1,6 +1,6 @@
-// The reader of MPD replies on whatever a server may send: the input is all the server
-// says after its greeting, and the client asks for a status, a listing and a command list
-// on it. Nothing may crash, hang or grow without bound; a garbled reply is an error.
+// The readers of MPD replies on whatever a server may send: the input is all the server
+// says after its greeting, and the client asks for a status, a listing, a streamed listing
+// (read past libmpdclient) and a command list on it. Nothing may crash, hang or grow without bound; a garbled reply is an error.
 
 #include <mpd/async.h>
 #include <mpd/client.h>
@@ -31,6 +31,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   conn->SetLimits({.deadline = std::chrono::milliseconds(2000), .maxReplyBytes = 1 << 20});
   (void)conn->Run("status");
   (void)conn->Fetch({"listallinfo", {"/"}});
+  std::size_t songs = 0;
+  (void)conn->Stream({"listallinfo", {"/"}}, [&songs](mpd::Attributes&) { ++songs; });
   const mpd::Command list[] = {{"lsinfo", {"a"}}, {"status", {}}};
   (void)conn->RunEach(list);
   conn.reset();

@@ -1,5 +1,7 @@
 #include "support/nalvo_session.h"
 
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <utility>
 
@@ -13,7 +15,12 @@ void ConnectHomeTo(const NalvoHome& home, const RealMpd& mpd,
                        mpd.NetworkAddress() + "\"\nMPD_PORT = \"" + mpd.PortText() + "\"\n";
   for (const std::string& line : extraConfig) config += line + "\n";
   home.WriteConfig("toml", config);
-  home.WriteMpdConf("music_directory \"" + mpd.MusicDirectory().string() + "\"\n");
+  // The server's own configuration, as a user's mpd.conf is: the music directory, and the
+  // output buffer when the server sets it.
+  std::ifstream conf(mpd.ConfigFile());
+  std::stringstream text;
+  text << conf.rdbuf();
+  home.WriteMpdConf(text.str());
 }
 
 void ConnectHomeTo(const NalvoHome& home, const FakeMpd& mpd,

@@ -17,7 +17,7 @@
 namespace testsupport {
 
 // Writes `home`'s nalvo configuration (TOML) to reach `mpd`, followed by `extraConfig`
-// lines, and an mpd.conf naming its music directory.
+// lines, and the server's own configuration file as its mpd.conf (as a user's is).
 void ConnectHomeTo(const NalvoHome& home, const RealMpd& mpd,
                    const std::vector<std::string>& extraConfig = {});
 

@@ -15,6 +15,7 @@
 #include "client/artist_tree.h"
 #include "client/client.h"
 #include "client/content_slice.h"
+#include "client/library.h"
 #include "client/notification.h"
 #include "mpd/connection.h"
 #include "mpd/listing.h"
@@ -72,9 +73,12 @@ class RealMpdAdditions : public testing::Test {
     ASSERT_TRUE(conn.has_value()) << conn.error().message;
     conn_ = std::move(*conn);
     ASSERT_TRUE(conn_->Run("clear"));
-    auto listing = mpd::ListAllSongs(*conn_);
-    ASSERT_TRUE(listing.has_value()) << listing.error().message;
-    client::GenerateArtistTree(*listing);
+    // As start-up does it: the songs filed as they stream in.
+    library_ = std::make_unique<client::Library>();
+    auto listed = mpd::ListAllSongs(*conn_, [this](mpd::Attributes& song) { library_->Add(song); });
+    ASSERT_TRUE(listed.has_value()) << listed.error().message;
+    library_->Finish();
+    client::GenerateArtistTree(*library_);
     client::SetConnection(conn_.get());
     client::SetNotificationServer(&sink_);
   }
@@ -93,6 +97,7 @@ class RealMpdAdditions : public testing::Test {
   static inline std::unique_ptr<testsupport::TempDir> music_;
   static inline std::unique_ptr<RealMpd> server_;
   std::unique_ptr<mpd::Connection> conn_;
+  std::unique_ptr<client::Library> library_;  // keeps the index's texts
   RecordingSink sink_;
 };
 
@@ -105,7 +110,7 @@ TEST_F(RealMpdAdditions, IndexHoldsEverySongOfTheLibrary) {
     SCOPED_TRACE(want.path);
     const client::Song* song = client::ARTIST_TREE.at(want.artist).at(want.album).Find(want.title);
     ASSERT_NE(song, nullptr);
-    EXPECT_EQ(song->Uri, want.path);
+    EXPECT_EQ(song->Uri(), want.path);
   }
 }
 
@@ -192,7 +197,8 @@ class FakeMpdAdditions : public testing::Test {
     client::SetConnection(nullptr);
   }
 
-  const client::ArtistTree tree_ = client::BuildArtistTree(kFakeListing);
+  const std::unique_ptr<client::Library> library_ = client::GenerateDirectoryTree(kFakeListing);
+  const client::ArtistTree& tree_ = library_->Artists();
   FakeMpd fake_;
   std::unique_ptr<mpd::Connection> conn_;
   RecordingSink sink_;

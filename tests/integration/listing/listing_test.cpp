@@ -53,6 +53,12 @@ std::unique_ptr<RealMpd> MustStart(RealMpd::Options options) {
   return server ? std::move(*server) : nullptr;
 }
 
+std::size_t Count(const std::string& text, std::string_view part) {
+  std::size_t n = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  return n;
+}
+
 std::vector<std::string> Files(const mpd::Reply& reply) {
   std::vector<std::string> files;
   for (const mpd::Attributes& song : reply) files.emplace_back(song.Get("file"));
@@ -108,6 +114,18 @@ TEST(ListAllSongs, ReadsAHundredThousandSongsFromAServerWithDefaultSettings) {
   ASSERT_EQ(songs->size(), 100'000u);
   EXPECT_TRUE(std::ranges::equal(Files(*songs), *uris));
   EXPECT_TRUE(std::ranges::all_of(*songs, [](const auto& s) { return !s.Get("Title").empty(); }));
+
+  // Told beforehand that the whole listing would be refused, the songs come straight in
+  // windows, handed over one by one in the same order, and the server refuses nothing more.
+  const std::size_t refusals = Count(server->Log(), kRefused);
+  std::vector<std::string> streamed;
+  auto count = mpd::ListAllSongs(
+      *Open(*server), [&](mpd::Attributes& song) { streamed.emplace_back(song.Get("file")); },
+      /*windowsFirst=*/true);
+  ASSERT_TRUE(count.has_value()) << count.error().message;
+  EXPECT_EQ(*count, 100'000u);
+  EXPECT_EQ(streamed, *uris);
+  EXPECT_EQ(Count(server->Log(), kRefused), refusals);
 }
 
 // A fake library of `count` songs whose "find" answers windows of at most `fits` songs and

@@ -81,8 +81,44 @@ TEST(Startup, WithoutATerminalStopsAtTheScreenAndCloses) {
             (std::vector<std::string>{"tagtypes \"clear\"",
                                       "tagtypes \"enable\" \"Artist\" \"Album\" \"Title\" "
                                       "\"Track\" \"Disc\"",
-                                      "listallinfo \"/\"", "playlistinfo", "status", "currentsong",
-                                      "close"}));
+                                      "stats", "listallinfo \"/\"", "playlistinfo", "status",
+                                      "currentsong", "close"}));
+}
+
+// The library is asked for whole unless the server's song count says its output buffer (as
+// its configuration file sets it) would refuse that; then it comes in windows at once.
+TEST(Startup, ALibraryTooLargeForTheServersBufferIsAskedInWindows) {
+  struct Case {
+    const char* name;
+    const char* songs;
+    const char* mpdConf;
+    const char* firstAsked;
+  };
+  const Case cases[] = {
+      {"small library", "songs: 20000\n", "", "listallinfo \"/\""},
+      {"too large for the default buffer", "songs: 100000\n", "",
+       "find \"(base \\\"\\\")\" \"window\" \"0:16384\""},
+      {"a buffer made large enough", "songs: 100000\n", "max_output_buffer_size \"262144\"\n",
+       "listallinfo \"/\""},
+      {"no song count", "", "", "listallinfo \"/\""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeMpd mpd;
+    ScriptHealthyServer(mpd);
+    mpd.OnCommand("stats", c.songs);
+    NalvoHome home;
+    home.WriteMpdConf(std::string("music_directory\t\"/srv/music\"\n") + c.mpdConf);
+    home.WriteConfig("toml", TcpConfig(mpd.Port()));
+    auto result = RunNalvo(home);
+    ASSERT_TRUE(result.Exited()) << result.err;
+    ASSERT_TRUE(mpd.WaitForReceived("close"));
+    const auto received = mpd.Received();
+    const auto stats = std::find(received.begin(), received.end(), "stats");
+    ASSERT_NE(stats, received.end());
+    ASSERT_NE(stats + 1, received.end());
+    EXPECT_EQ(stats[1], c.firstAsked);
+  }
 }
 
 // Each failing step prints its lines and exits non-zero; once the connection is open the
@@ -111,7 +147,7 @@ TEST(Startup, FailuresPrintTheirLinesAndExitNonZero) {
       {"connection dropped at the status",
        [](FakeMpd& m) {
          ScriptHealthyServer(m);
-         m.DropAtCommand(5);  // after the two tag lines, the listing and the queue
+         m.DropAtCommand(6);  // after the tag lines, the song count, the listing, the queue
        },
        Red("Could Not Get the MPD Status"), false},
       {"current song refused",

@@ -10,6 +10,7 @@
 
 #include "client/artist_tree.h"
 #include "client/content_slice.h"
+#include "client/library.h"
 #include "client/notification.h"
 #include "mpd/attributes.h"
 
@@ -35,14 +36,14 @@ mpd::Attributes Song(std::string file, std::string artist, std::string album, st
 
 std::vector<std::string> Titles(const client::Album& album) {
   std::vector<std::string> titles;
-  for (const client::Song& song : album.Songs) titles.push_back(song.Title);
+  for (const client::Song& song : album.Songs) titles.emplace_back(song.Title());
   return titles;
 }
 
 template <typename Map>
 std::vector<std::string> Keys(const Map& map) {
   std::vector<std::string> keys;
-  for (const auto& [key, value] : map) keys.push_back(key);
+  for (const auto& [key, value] : map) keys.emplace_back(key);
   return keys;
 }
 
@@ -70,7 +71,8 @@ TEST(ArtistTree, SortsArtistsAndAlbumsByNameAndSongsByDiscAndTrack) {
       Song("a/2.mp3", "Alpha", "early", "E"),
       Song("A/1.mp3", "ALPHA", "x", "X"),
   };
-  const client::ArtistTree tree = client::BuildArtistTree(listing);
+  const auto library = client::GenerateDirectoryTree(listing);
+  const client::ArtistTree& tree = library->Artists();
 
   // Letter case is ignored first, so names differing only in case sit side by side and
   // stay two artists.
@@ -79,7 +81,7 @@ TEST(ArtistTree, SortsArtistsAndAlbumsByNameAndSongsByDiscAndTrack) {
   EXPECT_THAT(Titles(tree.at("Zed").at("Z")), ElementsAre("Two", "Ten", "Bonus A", "Bonus B"));
   EXPECT_THAT(Titles(tree.at("beta").at("Double")),
               ElementsAre("First Disc Closer", "Second Disc Opener"));
-  EXPECT_EQ(tree.at("Zed").at("Z").Find("Ten")->Uri, "z/10.mp3");
+  EXPECT_EQ(tree.at("Zed").at("Z").Find("Ten")->Uri(), "z/10.mp3");
   EXPECT_EQ(tree.at("Zed").at("Z").Find("ten"), nullptr);
 }
 
@@ -91,16 +93,17 @@ TEST(ArtistTree, FirstSongOfATitleWinsAndMissingTagsFileUnderEmptyNames) {
       Song("untagged-1.mp3", "", "", ""),     Song("untagged-2.mp3", "", "", ""),
       Song("untitled.mp3", "A", "", ""),      twoArtists,
   };
-  const client::ArtistTree tree = client::BuildArtistTree(listing);
+  const auto library = client::GenerateDirectoryTree(listing);
+  const client::ArtistTree& tree = library->Artists();
 
   ASSERT_EQ(tree.at("A").at("B").Songs.size(), 1u);
-  EXPECT_EQ(tree.at("A").at("B").Songs[0].Uri, "one.mp3");
+  EXPECT_EQ(tree.at("A").at("B").Songs[0].Uri(), "one.mp3");
   ASSERT_EQ(tree.at("").at("").Songs.size(), 1u);  // an album keeps one untitled song
-  EXPECT_EQ(tree.at("").at("").Songs[0].Uri, "untagged-1.mp3");
-  EXPECT_EQ(tree.at("A").at("").Find("")->Uri, "untitled.mp3");
+  EXPECT_EQ(tree.at("").at("").Songs[0].Uri(), "untagged-1.mp3");
+  EXPECT_EQ(tree.at("A").at("").Find("")->Uri(), "untitled.mp3");
   EXPECT_TRUE(tree.contains("Last Voice"));
   EXPECT_FALSE(tree.contains("First Voice"));
-  EXPECT_THAT(client::BuildArtistTree({}), IsEmpty());
+  EXPECT_THAT(client::GenerateDirectoryTree({})->Artists(), IsEmpty());
 }
 
 TEST(ArtistTree, WordListHoldsEachArtistThenItsAlbumsEachFollowedByItsTitles) {
@@ -109,14 +112,14 @@ TEST(ArtistTree, WordListHoldsEachArtistThenItsAlbumsEachFollowedByItsTitles) {
       Song("3", "A", "E", "F"),      Song("4", "G", "B", "C"),  // names repeat once per occurrence
       Song("5", "", "", ""),
   };
-  EXPECT_THAT(client::ConvertToArray(client::BuildArtistTree(listing)),
+  EXPECT_THAT(client::ConvertToArray(client::GenerateDirectoryTree(listing)->Artists()),
               ElementsAre("", "", "", "A", "B", "C", "D", "E", "F", "G", "B", "C"));
 }
 
 // A small library where one text is at once an artist, an album and a title.
 class ContentSliceTest : public testing::Test {
  protected:
-  const client::ArtistTree tree_ = client::BuildArtistTree({
+  const std::unique_ptr<client::Library> library_ = client::GenerateDirectoryTree({
       Song("sun/1", "Sun", "Dawn", "Rise", "1"),
       Song("sun/2", "Sun", "Dawn", "Set", "2"),
       Song("sun/3", "Sun", "Noon", "Heat"),
@@ -125,6 +128,7 @@ class ContentSliceTest : public testing::Test {
       Song("star/1", "Star", "Dawn", "Twinkle"),
       Song("star/2", "Star", "Night", "Rise"),
   });
+  const client::ArtistTree& tree_ = library_->Artists();
   RecordingSink sink_;
 };
 

@@ -5,6 +5,9 @@
 #include <vector>
 
 #include "client/files.h"
+#include "client/library.h"
+#include "client/text_store.h"
+#include "mpd/attributes.h"
 
 namespace {
 
@@ -25,10 +28,10 @@ mpd::Reply Listing(std::initializer_list<std::pair<const char*, const char*>> so
 
 // The tree as indented text: "Path|AbsolutePath|Title" per node, children below.
 void Dump(const FileNode& node, int depth, std::string& out) {
-  for (const auto& child : node.Children) {
-    out += std::string(depth * 2, ' ') + child->Path + "|" + child->AbsolutePath + "|" +
-           child->Title + "\n";
-    EXPECT_EQ(child->Parent, &node) << child->AbsolutePath;
+  for (const auto& child : node.Children()) {
+    out += std::string(depth * 2, ' ') + std::string(child->Path()) + "|" + child->AbsolutePath() +
+           "|" + std::string(child->Title()) + "\n";
+    EXPECT_EQ(child->Parent(), &node) << child->AbsolutePath();
     Dump(*child, depth + 1, out);
   }
 }
@@ -66,44 +69,57 @@ TEST(DirectoryTree, Shapes) {
       {"empty listing", mpd::Reply{}, ""},
   };
   for (const Case& c : cases) {
-    auto root = GenerateDirectoryTree(c.listing);
-    EXPECT_EQ(root->Path, "");
-    EXPECT_EQ(root->AbsolutePath, "");
-    EXPECT_EQ(root->Parent, nullptr);
-    EXPECT_EQ(Dump(*root), c.want) << c.name;
+    auto library = GenerateDirectoryTree(c.listing);
+    const FileNode& root = library->Root();
+    EXPECT_EQ(root.Path(), "");
+    EXPECT_EQ(root.AbsolutePath(), "");
+    EXPECT_EQ(root.Parent(), nullptr);
+    EXPECT_EQ(Dump(root), c.want) << c.name;
   }
 }
 
+// The node's first child; the test fails (and gets the node itself) when it has none.
+FileNode* FirstChild(FileNode* node) {
+  const auto children = node->Children();
+  EXPECT_FALSE(children.empty()) << node->AbsolutePath();
+  return children.empty() ? node : children.front().get();
+}
+
 TEST(DirectoryTree, WalkingDownAndUpKeepsTheTreeWhole) {
-  auto root = GenerateDirectoryTree(Listing({{"a/b/x", "X"}}));
-  FileNode* dir = root.get();
-  dir = dir->Children[0].get();
-  dir = dir->Children[0].get();
+  auto library = GenerateDirectoryTree(Listing({{"a/b/x", "X"}}));
+  FileNode* root = &library->Root();
+  FileNode* dir = root;
+  dir = FirstChild(FirstChild(dir));
   // Siblings added after the deeper nodes exist must not move them.
-  for (int i = 0; i < 1000; ++i) root->AddChildren("n" + std::to_string(i), "");
-  for (int i = 0; i < 1000; ++i) root->Children[0]->AddChildren("m" + std::to_string(i), "");
-  EXPECT_EQ(dir->AbsolutePath, "a/b");
-  dir = dir->Parent->Parent;
-  EXPECT_EQ(dir, root.get());
-  EXPECT_EQ(dir->Children.size(), 1001u);
-  EXPECT_EQ(dir->Children[0]->Children.size(), 1001u);
+  client::TextStore names;
+  for (int i = 0; i < 1000; ++i) root->AddChildren(names.Keep("n" + std::to_string(i)), "");
+  for (int i = 0; i < 1000; ++i)
+    FirstChild(root)->AddChildren(names.Keep("m" + std::to_string(i)), "");
+  EXPECT_EQ(dir->AbsolutePath(), "a/b");
+  dir = dir->Parent()->Parent();
+  EXPECT_EQ(dir, root);
+  EXPECT_EQ(dir->Children().size(), 1001u);
+  EXPECT_EQ(FirstChild(dir)->Children().size(), 1001u);
 }
 
 TEST(DirectoryTree, FileNodesOfferPathForDirectoriesAndTitleForSongs) {
-  auto root = GenerateDirectoryTree(Listing({{"dir/song.mp3", "Song"}, {"untitled.mp3", nullptr}}));
-  FileNodes nodes(root->Children);
+  auto library =
+      GenerateDirectoryTree(Listing({{"dir/song.mp3", "Song"}, {"untitled.mp3", nullptr}}));
+  FileNode* root = &library->Root();
+  FileNodes nodes(root->Children());
   ASSERT_EQ(nodes.Len(), 2u);
   EXPECT_EQ(nodes.String(0), "dir");
   EXPECT_EQ(nodes.String(1), "");
-  EXPECT_EQ(FileNodes(root->Children[0]->Children).String(0), "Song");
-  EXPECT_EQ(FileNodes(GenerateDirectoryTree({})->Children).Len(), 0u);
+  EXPECT_EQ(FileNodes(FirstChild(root)->Children()).String(0), "Song");
+  EXPECT_EQ(FileNodes(GenerateDirectoryTree({})->Root().Children()).Len(), 0u);
 }
 
 // The indexed build against the plain rule: scan the children in order, first equal Path
 // wins, otherwise append. Random paths over a tiny alphabet give many shared prefixes,
 // empty segments and revisits of earlier directories; paths from a pool of names give
 // directories wide enough to need an index of their own.
-FileNode* ReferenceInsert(FileNode& root, std::string_view file, std::string_view title) {
+FileNode* ReferenceInsert(FileNode& root, client::TextStore& text, std::string_view file,
+                          std::string_view title) {
   FileNode* current = &root;
   std::size_t start = 0;
   while (true) {
@@ -111,12 +127,12 @@ FileNode* ReferenceInsert(FileNode& root, std::string_view file, std::string_vie
     const std::string_view seg = file.substr(
         start, slash == std::string_view::npos ? std::string_view::npos : slash - start);
     FileNode* found = nullptr;
-    for (auto& child : current->Children)
-      if (child->Path == seg) {
+    for (auto& child : current->Children())
+      if (child->Path() == seg) {
         found = child.get();
         break;
       }
-    current = found ? found : &current->AddChildren(seg, title);
+    current = found ? found : &current->AddChildren(text.Keep(seg), text.Keep(title));
     if (slash == std::string_view::npos) return current;
     start = slash + 1;
   }
@@ -126,6 +142,7 @@ TEST(DirectoryTree, MatchesLinearReferenceOnRandomListings) {
   std::mt19937 rng(7);
   for (int round = 0; round < 50; ++round) {
     mpd::Reply listing;
+    client::TextStore text;
     FileNode reference;
     const int songs = 1 + static_cast<int>(rng() % 400);
     for (int i = 0; i < songs; ++i) {
@@ -141,9 +158,9 @@ TEST(DirectoryTree, MatchesLinearReferenceOnRandomListings) {
       const std::string title = "t" + std::to_string(i);
       mpd::Attributes a{{"file", file}, {"Title", title}};
       listing.push_back(a);
-      ReferenceInsert(reference, file, title);
+      ReferenceInsert(reference, text, file, title);
     }
-    EXPECT_EQ(Dump(*GenerateDirectoryTree(listing)), Dump(reference)) << "round " << round;
+    EXPECT_EQ(Dump(GenerateDirectoryTree(listing)->Root()), Dump(reference)) << "round " << round;
   }
 }
 

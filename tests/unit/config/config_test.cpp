@@ -46,7 +46,7 @@ TEST_F(ConfigInit, BuildsTheDefaultsInOrder) {
                                             "IMAGE_WIDTH_EXTRA_X", "IMAGE_WIDTH_EXTRA_Y",
                                             "NETWORK_TYPE", "NETWORK_ADDRESS", "MUSIC_DIRECTORY",
                                             "DEFAULT_IMAGE_PATH", "CACHE_DIR", "LASTFM_API_URL",
-                                            "MAX_REPLY_MIB"}));
+                                            "MAX_REPLY_MIB", "MPD_OUTPUT_BUFFER_KIB"}));
   EXPECT_EQ(config::KEY_MAP.size(), 21u);
 }
 
@@ -222,6 +222,31 @@ TEST_F(ConfigInit, MusicDirectoryFromMpdConf) {
     std::string expected = c.musicDirectory;
     if (expected.starts_with('~')) expected.replace(0, 1, Home());
     EXPECT_EQ(config::GetString("MUSIC_DIRECTORY"), expected);
+  }
+}
+
+// The server's output buffer, which decides whether the library is asked for in one reply.
+TEST_F(ConfigInit, OutputBufferFromMpdConf) {
+  struct Case {
+    const char* name;
+    const char* conf;
+    std::int64_t kib;
+  };
+  const Case cases[] = {
+      {"quoted", "music_directory \"/m\"\nmax_output_buffer_size \"262144\"\n", 262144},
+      {"bare, indented", "  max_output_buffer_size\t16384\n", 16384},
+      {"no line: mpd's default", "music_directory \"/m\"\n", 8192},
+      {"commented out", "# max_output_buffer_size \"65536\"\n", 8192},
+      {"another key it begins", "max_output_buffer_size_x \"65536\"\n", 8192},
+      {"not a number", "max_output_buffer_size \"big\"\n", 8192},
+      {"zero", "max_output_buffer_size \"0\"\n", 8192},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    home_.Write(kMpdConf, c.conf);
+    ASSERT_TRUE(config::Init());
+    ReadConfigOutput();
+    EXPECT_EQ(config::GetInt("MPD_OUTPUT_BUFFER_KIB"), c.kib);
   }
 }
 

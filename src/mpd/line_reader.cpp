@@ -1,0 +1,101 @@
+#include "mpd/line_reader.h"
+
+#include <poll.h>
+#include <sys/socket.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+namespace mpd {
+namespace {
+
+// Large enough that a whole-library reply takes few reads.
+constexpr std::size_t kChunk = 256 * 1024;
+
+}  // namespace
+
+LineReader::LineReader(int fd, std::chrono::milliseconds timeout)
+    : fd_(fd),
+      timeoutMs_(static_cast<int>(std::clamp<long long>(timeout.count(), 1, 1'000'000'000))),
+      buffer_(kChunk) {}
+
+void LineReader::Push(const char* bytes, std::size_t size) {
+  if (end_ + size > buffer_.size()) buffer_.resize(end_ + size);
+  std::memcpy(buffer_.data() + end_, bytes, size);
+  end_ += size;
+}
+
+LineReader::Status LineReader::Next(std::string_view& line) {
+  for (;;) {
+    const char* start = buffer_.data() + begin_;
+    const std::size_t available = end_ - begin_;
+    if (const void* feed = std::memchr(start + scanned_, '\n', available - scanned_)) {
+      const std::size_t length = static_cast<const char*>(feed) - start;
+      if (length > kMaxLine) return Status::kTooLong;
+      line = std::string_view(start, length);
+      begin_ += length + 1;
+      scanned_ = 0;
+      return Status::kLine;
+    }
+    scanned_ = available;
+    if (available > kMaxLine) return Status::kTooLong;
+    if (const Status filled = Fill(); filled != Status::kLine) return filled;
+  }
+}
+
+LineReader::Status LineReader::Fill() {
+  // The unfinished line moves to the front, so that the rest of the buffer can take more.
+  if (begin_ > 0) {
+    std::memmove(buffer_.data(), buffer_.data() + begin_, end_ - begin_);
+    end_ -= begin_;
+    begin_ = 0;
+  }
+  if (end_ == buffer_.size()) buffer_.resize(buffer_.size() + kChunk);
+  for (;;) {
+    const ssize_t n = ::recv(fd_, buffer_.data() + end_, buffer_.size() - end_, MSG_DONTWAIT);
+    if (n > 0) {
+      end_ += static_cast<std::size_t>(n);
+      return Status::kLine;
+    }
+    if (n == 0) return Status::kClosed;
+    if (errno == EINTR) continue;
+    if (errno != EAGAIN && errno != EWOULDBLOCK) {
+      errno_ = errno;
+      return Status::kFailed;
+    }
+    if (const Status ready = Wait(POLLIN); ready != Status::kLine) return ready;
+  }
+}
+
+LineReader::Status LineReader::Write(std::string_view text) {
+  while (!text.empty()) {
+    const ssize_t n = ::send(fd_, text.data(), text.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+    if (n > 0) {
+      text.remove_prefix(static_cast<std::size_t>(n));
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {
+      errno_ = errno;
+      return errno == EPIPE || errno == ECONNRESET ? Status::kClosed : Status::kFailed;
+    }
+    if (const Status ready = Wait(POLLOUT); ready != Status::kLine) return ready;
+  }
+  return Status::kLine;
+}
+
+LineReader::Status LineReader::Wait(short events) {
+  pollfd pfd{fd_, events, 0};
+  for (;;) {
+    const int ready = ::poll(&pfd, 1, timeoutMs_);
+    if (ready > 0) return Status::kLine;
+    if (ready == 0) return Status::kTimeout;
+    if (errno != EINTR) {
+      errno_ = errno;
+      return Status::kFailed;
+    }
+  }
+}
+
+}  // namespace mpd

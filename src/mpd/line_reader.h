@@ -1,0 +1,62 @@
+#pragma once
+
+// Reads a reply from the server's socket in large chunks and hands it out line by line: for
+// the long lists (a library of 100,000 songs is a million lines), where reading through
+// libmpdclient, one line and one 4 KiB buffer at a time, costs the client more than the
+// server takes to send them. Also writes the command that asks for them.
+//
+// Borrows the socket; one thread at a time (the connection's lock holder). A line may be as
+// long as libmpdclient allows, so that a song reads the same whichever way it came.
+
+#include <chrono>
+#include <cstddef>
+#include <string_view>
+#include <vector>
+
+namespace mpd {
+
+class LineReader {
+ public:
+  // libmpdclient's limit: a line that fills its 4 KiB buffer without ending is too long.
+  static constexpr std::size_t kMaxLine = 4095;
+
+  enum class Status {
+    kLine,     // a line came
+    kClosed,   // the server hung up
+    kTimeout,  // nothing came within the time limit
+    kFailed,   // the socket failed (errno tells why)
+    kTooLong,  // a line longer than kMaxLine
+  };
+
+  // `timeout` limits each wait for the socket.
+  LineReader(int fd, std::chrono::milliseconds timeout);
+
+  // Bytes that were read from the socket before (by libmpdclient): they come first.
+  void Push(const char* bytes, std::size_t size);
+
+  // The next line, without its line feed, in `line`; valid until the next call.
+  Status Next(std::string_view& line);
+
+  // Whether bytes beyond the last line handed out were read.
+  bool Leftover() const { return begin_ != end_; }
+
+  // Writes `text` whole.
+  Status Write(std::string_view text);
+
+  int Errno() const { return errno_; }
+
+ private:
+  // Waits for the socket to be ready for `events` (POLLIN, POLLOUT).
+  Status Wait(short events);
+  Status Fill();
+
+  int fd_;
+  int timeoutMs_;
+  std::vector<char> buffer_;
+  std::size_t begin_ = 0;    // the next line starts here
+  std::size_t end_ = 0;      // bytes read end here
+  std::size_t scanned_ = 0;  // no line feed before begin_ + scanned_
+  int errno_ = 0;
+};
+
+}  // namespace mpd
