@@ -12,11 +12,18 @@
 //
 // For each library size (1,000 and 100,000 songs, the first 2,000 queued) and each output
 // buffer (mpd's default, and one large enough for the whole listing), with the time mpd
-// itself takes to send the whole listing beside it.
+// itself takes to send the whole listing beside it. Then two harder cases:
+//
+//   burst             100 presses of the down key written at once on a 50,000-song queue:
+//                     until the last frame, and (nalvo) until Ctrl-C typed after them exits
+//   distant           mpd behind a proxy that delays everything 25 ms each way: Down's key
+//                     to first output, and the idle costs
 //
 //   bench/compare                  every case
 //   bench/compare 1000             only the 1,000-song library
-//   bench/compare 100000 nalvo     one size, one client (while working on it)
+//   bench/compare burst            only the key burst on a 50,000-song queue
+//   bench/compare distant          only the server behind a delaying proxy
+//   bench/compare 100000 nalvo     one case, one client (while working on it)
 
 #include <signal.h>
 #include <unistd.h>
@@ -30,9 +37,11 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "delay_proxy.h"
 #include "raw_client.h"
 #include "support.h"
 #include "support/nalvo_session.h"
@@ -74,16 +83,56 @@ double ResidentMib(pid_t pid) {
   return 0;
 }
 
-std::unique_ptr<PtyTerminal> Launch(const Client& client, const bench::QueueServer& server,
+// A home whose configuration reaches mpd on loopback port `port` (the server's own, or a
+// proxy's), with the server's configuration file as its mpd.conf.
+std::unique_ptr<testsupport::NalvoHome> HomeFor(const bench::QueueServer& server,
+                                                std::uint16_t port) {
+  auto home = std::make_unique<testsupport::NalvoHome>();
+  home->WriteConfig("toml",
+                    "NETWORK_TYPE = \"tcp\"\nNETWORK_ADDRESS = \"127.0.0.1\"\nMPD_PORT = \"" +
+                        std::to_string(port) + "\"\n");
+  std::ifstream conf(server.Mpd().ConfigFile());
+  std::stringstream text;
+  text << conf.rdbuf();
+  home->WriteMpdConf(text.str());
+  return home;
+}
+
+// The client in a pseudo-terminal, reaching mpd on `port` (ncmpc and ncmpcpp through the
+// environment, nalvo through the home).
+std::unique_ptr<PtyTerminal> Launch(const Client& client, std::uint16_t port,
                                     const testsupport::NalvoHome& home) {
   testsupport::PtyOptions options{.cols = kColumns, .rows = kRows};
   options.env["HOME"] = home.Path().string();
   options.env["XDG_CACHE_HOME"] = std::nullopt;
   options.env["XDG_CONFIG_HOME"] = std::nullopt;
-  options.env["MPD_HOST"] = server.Mpd().NetworkAddress();
-  options.env["MPD_PORT"] = server.Mpd().PortText();
+  options.env["MPD_HOST"] = "127.0.0.1";
+  options.env["MPD_PORT"] = std::to_string(port);
   options.workingDirectory = home.Path();
   return std::make_unique<PtyTerminal>(client.program, std::move(options));
+}
+
+// Starts the client on a paused player and waits for its first frame (the queue's first
+// song); its time from exec in `firstFrameMs`.
+std::unique_ptr<PtyTerminal> Start(const Client& client, const bench::QueueServer& server,
+                                   std::uint16_t port, const testsupport::NalvoHome& home,
+                                   double* firstFrameMs = nullptr) {
+  server.Send("stop");
+  server.Send("play 0");
+  server.Send("pause 1");
+  const auto start = Clock::now();
+  auto terminal = Launch(client, port, home);
+  if (!terminal->WaitForText("Silence 1", 120s))
+    bench::Die(client.name + " showed no queue:\n" + terminal->Text());
+  if (firstFrameMs != nullptr)
+    *firstFrameMs = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+  return terminal;
+}
+
+void Stop(PtyTerminal& terminal, const bench::QueueServer& server) {
+  terminal.Signal(SIGTERM);
+  terminal.WaitExit(5s);
+  server.Send("stop");
 }
 
 // Milliseconds from typing `key` until the program writes anything.
@@ -116,16 +165,9 @@ void Idle(PtyTerminal& terminal, const bench::QueueServer& server, double& clien
 
 Figures Measure(const Client& client, const bench::QueueServer& server) {
   Figures f;
-  server.Send("stop");
-  server.Send("play 0");
-  server.Send("pause 1");
-  testsupport::NalvoHome home;
-  testsupport::ConnectHomeTo(home, server.Mpd());
+  const auto home = HomeFor(server, server.Mpd().Port());
   const auto start = Clock::now();
-  auto terminal = Launch(client, server, home);
-  if (!terminal->WaitForText("Silence 1", 120s))
-    bench::Die(client.name + " showed no queue:\n" + terminal->Text());
-  f.firstFrameMs = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+  auto terminal = Start(client, server, server.Mpd().Port(), *home, &f.firstFrameMs);
   terminal->WaitUntil(
       [&] {
         return Clock::now() - start >=
@@ -147,11 +189,99 @@ Figures Measure(const Client& client, const bench::QueueServer& server) {
   }
   f.downMs = Median(down);
   f.pauseMs = Median(pause);
-
-  terminal->Signal(SIGTERM);
-  terminal->WaitExit(5s);
-  server.Send("stop");
+  Stop(*terminal, server);
   return f;
+}
+
+// Milliseconds from `since` until the terminal's output last grew, once it has been quiet
+// for half a second.
+double LastOutputMs(PtyTerminal& terminal, Clock::time_point since) {
+  std::size_t size = terminal.Output().size();
+  auto last = since;
+  terminal.WaitUntil(
+      [&] {
+        if (terminal.Output().size() != size) {
+          size = terminal.Output().size();
+          last = Clock::now();
+        }
+        return Clock::now() - last >= 500ms;
+      },
+      30s);
+  return std::chrono::duration<double, std::milli>(last - since).count();
+}
+
+// 100 presses of the key that moves the selection down, written at once, on a 50,000-song
+// queue: how long until the last frame; and for nalvo, Ctrl-C right after them.
+void Burst(const std::vector<Client>& clients) {
+  bench::QueueServer server(
+      {.length = 50'000,
+       .playable = 1,
+       // ncmpc and ncmpcpp read the whole queue in one reply.
+       .mpdConfig = {"max_playlist_length \"60000\"", "max_command_list_size \"65536\"",
+                     "max_output_buffer_size \"262144\""}});
+  std::printf("\n### 100 key presses at once, 50,000-song queue\n\n");
+  std::printf("| client | key | last frame after (ms) | Ctrl-C after them: exit after (ms) |\n");
+  std::printf("|---|---|---|---|\n");
+  for (const Client& client : clients) {
+    const bool nalvo = client.name == "nalvo";
+    // nalvo's own "j"; the peers' down arrow, as a terminal in keypad mode sends it.
+    const std::string key = nalvo ? "j" : "\x1bOB";
+    const auto home = HomeFor(server, server.Mpd().Port());
+    std::vector<double> frames;
+    for (int round = 0; round < 3; ++round) {
+      auto terminal = Start(client, server, server.Mpd().Port(), *home);
+      terminal->WaitQuiet(300ms, 5s);
+      std::string keys;
+      for (int i = 0; i < 100; ++i) keys += key;
+      const auto start = Clock::now();
+      terminal->Type(keys);
+      frames.push_back(LastOutputMs(*terminal, start));
+      Stop(*terminal, server);
+    }
+    double exitMs = -1;
+    if (nalvo) {
+      auto terminal = Start(client, server, server.Mpd().Port(), *home);
+      terminal->WaitQuiet(300ms, 5s);
+      std::string keys;
+      for (int i = 0; i < 100; ++i) keys += key;
+      terminal->Type(keys);
+      const auto start = Clock::now();
+      terminal->Type(testsupport::keys::Ctrl('c'));
+      if (terminal->WaitExit(10s))
+        exitMs = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    }
+    std::printf("| %s | %s | %.0f | %s |\n", client.name.c_str(), nalvo ? "j" : "Down",
+                Median(frames),
+                exitMs < 0 ? "-" : std::to_string(static_cast<int>(exitMs)).c_str());
+    std::fflush(stdout);
+  }
+}
+
+// The server 25 ms away each way: Down's key to first output, and the idle costs.
+void Distant(const std::vector<Client>& clients) {
+  bench::QueueServer server({.length = 2'000, .playable = 1});
+  bench::DelayProxy proxy(server.Mpd().Port(), 25ms);
+  std::printf("\n### mpd 25 ms away each way (a delaying proxy), 2,000 songs, all queued\n\n");
+  std::printf(
+      "| client | Down ms median / max | idle paused ms/10s (mpd) | idle playing ms/10s (mpd) "
+      "|\n");
+  std::printf("|---|---|---|---|\n");
+  for (const Client& client : clients) {
+    const auto home = HomeFor(server, proxy.Port());
+    auto terminal = Start(client, server, proxy.Port(), *home);
+    terminal->WaitQuiet(500ms, 10s);
+    Figures f;
+    Idle(*terminal, server, f.idlePausedMs, f.mpdPausedMs, nullptr);
+    server.Send("pause 0");
+    Idle(*terminal, server, f.idlePlayingMs, f.mpdPlayingMs, nullptr);
+    std::vector<double> down;
+    for (int i = 0; i < 20; ++i) down.push_back(KeyToOutput(*terminal, "\x1bOB"));
+    std::printf("| %s | %.2f / %.2f | %.1f / %.1f | %.1f / %.1f |\n", client.name.c_str(),
+                Median(down), *std::max_element(down.begin(), down.end()), f.idlePausedMs,
+                f.mpdPausedMs, f.idlePlayingMs, f.mpdPlayingMs);
+    std::fflush(stdout);
+    Stop(*terminal, server);
+  }
 }
 
 double Since(Clock::time_point start) {
@@ -198,18 +328,7 @@ void PrintRow(const std::string& name, const Figures& f) {
               f.idlePlayingMs, f.mpdPlayingMs, f.ttyBytesPlaying, f.downMs, f.pauseMs);
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  std::vector<std::size_t> sizes = {1'000, 100'000};
-  if (argc > 1) sizes = {static_cast<std::size_t>(std::atol(argv[1]))};
-  const std::vector<Client> clients = {
-      {"nalvo", NALVO_BINARY, "p"},
-      {"ncmpc", "/usr/bin/ncmpc", "P"},
-      {"ncmpcpp", "/usr/bin/ncmpcpp", "p"},
-  };
-  std::vector<Client> measured = clients;
-  if (argc > 2) std::erase_if(measured, [&](const Client& c) { return c.name != argv[2]; });
+void Sizes(const std::vector<std::size_t>& sizes, const std::vector<Client>& clients) {
   for (const std::size_t size : sizes) {
     for (const bool large : {false, true}) {
       std::vector<std::string> config;
@@ -229,9 +348,32 @@ int main(int argc, char** argv) {
           "| client   | first ms | RSS MiB | idle paused ms/10s (mpd) | idle playing ms/10s (mpd) "
           "| tty B/10s | Down ms | pause ms |\n");
       std::printf("|---|---|---|---|---|---|---|---|\n");
-      for (const Client& client : measured) PrintRow(client.name, Measure(client, server));
+      for (const Client& client : clients) PrintRow(client.name, Measure(client, server));
       std::fflush(stdout);
     }
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::string what = argc > 1 ? argv[1] : "all";
+  std::vector<Client> clients = {
+      {"nalvo", NALVO_BINARY, "p"},
+      {"ncmpc", "/usr/bin/ncmpc", "P"},
+      {"ncmpcpp", "/usr/bin/ncmpcpp", "p"},
+  };
+  if (argc > 2) std::erase_if(clients, [&](const Client& c) { return c.name != argv[2]; });
+  if (what == "all") {
+    Sizes({1'000, 100'000}, clients);
+    Burst(clients);
+    Distant(clients);
+  } else if (what == "burst") {
+    Burst(clients);
+  } else if (what == "distant") {
+    Distant(clients);
+  } else {
+    Sizes({static_cast<std::size_t>(std::atol(what.c_str()))}, clients);
   }
   return 0;
 }
