@@ -289,14 +289,25 @@ double Since(Clock::time_point start) {
 }
 
 // What mpd itself takes, in ms (median of 3), to send the whole listing in one reply (-1:
-// refused), to refuse it, and to send it in the windows nalvo asks for.
+// refused), to refuse it, and to send it in the windows nalvo asks for; and its first
+// "stats" after loading the database, which counts the artists and albums of the whole
+// library once (later ones are answered from that count until the database changes).
 struct ListingFigures {
   double whole = -1;
   double refused = -1;
   double windows = -1;
+  double firstStats = -1;
 };
 
 ListingFigures ListingMs(const bench::QueueServer& server) {
+  ListingFigures f;
+  {
+    // Before any client: a server that has been running has done this long ago.
+    bench::RawClient client(server.Mpd().Port());
+    const auto start = Clock::now();
+    if (!client.Ask("stats")) bench::Die("mpd refused stats");
+    f.firstStats = Since(start);
+  }
   std::vector<double> whole, refused, windows;
   for (int i = 0; i < 3; ++i) {
     bench::RawClient client(server.Mpd().Port());
@@ -315,7 +326,6 @@ ListingFigures ListingMs(const bench::QueueServer& server) {
     }
     windows.push_back(Since(start));
   }
-  ListingFigures f;
   if (!whole.empty()) f.whole = Median(whole);
   if (!refused.empty()) f.refused = Median(refused);
   f.windows = Median(windows);
@@ -343,7 +353,8 @@ void Sizes(const std::vector<std::size_t>& sizes, const std::vector<Client>& cli
         std::printf("mpd sends the whole listing in %.0f ms", listing.whole);
       else
         std::printf("mpd refuses the whole listing after %.0f ms", listing.refused);
-      std::printf(", in windows of 16,384 songs in %.0f ms.\n\n", listing.windows);
+      std::printf(", in windows of 16,384 songs in %.0f ms; its first \"stats\" took %.0f ms.\n\n",
+                  listing.windows, listing.firstStats);
       std::printf(
           "| client   | first ms | RSS MiB | idle paused ms/10s (mpd) | idle playing ms/10s (mpd) "
           "| tty B/10s | Down ms | pause ms |\n");
