@@ -24,6 +24,9 @@
 //   bench/compare burst            only the key burst on a 50,000-song queue
 //   bench/compare distant          only the server behind a delaying proxy
 //   bench/compare 100000 nalvo     one case, one client (while working on it)
+//
+// NALVO_PROGRAM names another program to run in nalvo's place: a script that runs nalvo
+// under a profiler, for example.
 
 #include <signal.h>
 #include <unistd.h>
@@ -370,7 +373,7 @@ void Sizes(const std::vector<std::size_t>& sizes, const std::vector<Client>& cli
 int main(int argc, char** argv) {
   const std::string what = argc > 1 ? argv[1] : "all";
   std::vector<Client> clients = {
-      {"nalvo", NALVO_BINARY, "p"},
+      {"nalvo", std::getenv("NALVO_PROGRAM") ? std::getenv("NALVO_PROGRAM") : NALVO_BINARY, "p"},
       {"ncmpc", "/usr/bin/ncmpc", "P"},
       {"ncmpcpp", "/usr/bin/ncmpcpp", "p"},
   };

@@ -8,6 +8,8 @@
 namespace term {
 
 int CharWidth(char32_t c) {
+  // Printable ASCII fills most cells of every frame.
+  if (c >= 0x20 && c < 0x7F) return 1;
   if (c > 0x10FFFF) return 0;
   return utf8proc_charwidth(static_cast<utf8proc_int32_t>(c));
 }

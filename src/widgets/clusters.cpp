@@ -53,6 +53,14 @@ bool ClusterWalker::Next() {
   c.main = prev;
   c.screenWidth = CodePointWidth(prev);
   while (pos_ < text_.size()) {
+    // Two ASCII characters always have a break between them, but for CR LF; no sequence
+    // that could carry the break state over starts with the first, so the state starts
+    // afresh. Most text on screen is ASCII, and this spares the table lookups for it.
+    if (prev < 0x80 && static_cast<unsigned char>(text_[pos_]) < 0x80 &&
+        !(prev == U'\r' && text_[pos_] == '\n')) {
+      breakState_ = 0;
+      break;
+    }
     const char32_t next = Decode(text_, pos_, length);
     // The break state carries over into the next cluster (regional-indicator pairs, emoji
     // sequences), so each pair of neighbours is asked exactly once.

@@ -1,4 +1,7 @@
 #include <gtest/gtest.h>
+#include <utf8proc.h>
+
+#include <random>
 
 #include <span>
 #include <string>
@@ -81,6 +84,47 @@ TEST(IterateString, HandsEachClusterWithItsBytesAndCells) {
 
   EXPECT_TRUE(Walk("", false, 0, stopped).empty());
   EXPECT_FALSE(stopped);
+}
+
+// Where each cluster starts, asking utf8proc about every pair of neighbours.
+std::vector<std::size_t> BreaksByUtf8proc(std::u32string_view text) {
+  std::vector<std::size_t> starts;
+  std::int32_t state = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (i == 0 || utf8proc_grapheme_break_stateful(static_cast<std::int32_t>(text[i - 1]),
+                                                   static_cast<std::int32_t>(text[i]), &state))
+      starts.push_back(i);
+  }
+  return starts;
+}
+
+TEST(ClusterWalker, BreaksWhereUtf8procDoesInMixedText) {
+  // ASCII beside everything that joins or carries state across characters: CR LF, combining
+  // marks, ZWJ emoji sequences, keycaps, regional indicators, Hangul jamo, a prepend mark.
+  const std::u32string alphabet =
+      U"a#1 \r\n\u0301\u200D\U0001F468\uFE0F\u20E3\U0001F1E9\U0001F1EA\u1100\u1161\u11A8"
+      U"\u0600\u0903\u00AD";
+  std::mt19937 random(7);
+  for (int round = 0; round < 2000; ++round) {
+    std::u32string text;
+    std::string utf8;
+    std::vector<std::size_t> byteOf;
+    for (int n = static_cast<int>(random() % 12); n > 0; --n) {
+      const char32_t cp = alphabet[random() % alphabet.size()];
+      text.push_back(cp);
+      byteOf.push_back(utf8.size());
+      utf8proc_uint8_t bytes[4];
+      utf8.append(
+          reinterpret_cast<const char*>(bytes),
+          static_cast<std::size_t>(utf8proc_encode_char(static_cast<std::int32_t>(cp), bytes)));
+    }
+    std::vector<std::size_t> want;
+    for (const std::size_t start : BreaksByUtf8proc(text)) want.push_back(byteOf[start]);
+    std::vector<std::size_t> got;
+    widgets::ClusterWalker walker(utf8);
+    while (walker.Next()) got.push_back(static_cast<std::size_t>(walker.Get().textPos));
+    ASSERT_EQ(got, want) << "round " << round;
+  }
 }
 
 }  // namespace
