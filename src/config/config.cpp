@@ -21,6 +21,18 @@ std::string Getenv(const char* name) {
   return v ? std::string(v) : std::string();
 }
 
+constexpr std::string_view kBlanks = " \t";
+
+// Takes the first line of mpd.conf's `content` off it and returns it without its leading
+// blanks; a commented-out line comes back empty, since mpd itself ignores it.
+std::string_view TakeSettingLine(std::string_view& content) {
+  const auto newline = content.find('\n');
+  std::string_view line = content.substr(0, newline);
+  content = newline == std::string_view::npos ? std::string_view() : content.substr(newline + 1);
+  line.remove_prefix(std::min(line.find_first_not_of(kBlanks), line.size()));
+  return line.starts_with('#') ? std::string_view() : line;
+}
+
 }  // namespace
 
 Store& GlobalStore() {
@@ -65,15 +77,8 @@ core::Result<void> Init() {
 
 std::string MusicDirectoryFromConf(std::string_view content, std::string_view homeDir) {
   constexpr std::string_view kKey = "music_directory";
-  constexpr std::string_view kBlanks = " \t";
   while (!content.empty()) {
-    auto newline = content.find('\n');
-    std::string_view line = content.substr(0, newline);
-    content = newline == std::string_view::npos ? std::string_view() : content.substr(newline + 1);
-
-    // A commented-out setting must not decide: mpd itself ignores it.
-    auto first = line.find_first_not_of(kBlanks);
-    if (first != std::string_view::npos && line[first] == '#') continue;
+    const std::string_view line = TakeSettingLine(content);
     auto at = line.find(kKey);
     if (at == std::string_view::npos) continue;
 
@@ -101,14 +106,10 @@ std::string MusicDirectoryFromConf(std::string_view content, std::string_view ho
 
 std::int64_t OutputBufferFromConf(std::string_view content) {
   constexpr std::string_view kKey = "max_output_buffer_size";
-  constexpr std::string_view kBlanks = " \t";
   while (!content.empty()) {
-    auto newline = content.find('\n');
-    std::string_view line = content.substr(0, newline);
-    content = newline == std::string_view::npos ? std::string_view() : content.substr(newline + 1);
-    auto first = line.find_first_not_of(kBlanks);
-    if (first == std::string_view::npos || !line.substr(first).starts_with(kKey)) continue;
-    std::string_view value = line.substr(first + kKey.size());
+    const std::string_view line = TakeSettingLine(content);
+    if (!line.starts_with(kKey)) continue;
+    std::string_view value = line.substr(kKey.size());
     if (value.empty() || kBlanks.find(value.front()) == std::string_view::npos) continue;
     value.remove_prefix(std::min(value.find_first_not_of(kBlanks), value.size()));
     if (value.starts_with('"')) value.remove_prefix(1);
