@@ -172,9 +172,11 @@ core::Result<void> Application::Run() {
   try {
     DrawNow();
     term::Screen* polled = nullptr;
+    bool mouseEnabled = false;
     {
       std::shared_lock lock(mutex_);
       polled = screen_;
+      mouseEnabled = enableMouse_;
     }
     poller = std::jthread([this, polled] { Poll(polled); });
 
@@ -213,7 +215,8 @@ core::Result<void> Application::Run() {
       if (const auto* key = std::get_if<term::KeyEvent>(&**event)) {
         drawPending = HandleKey(*key) || drawPending;
       } else if (const auto* mouse = std::get_if<term::MouseEvent>(&**event)) {
-        drawPending = HandleMouse(*mouse) || drawPending;
+        // Only when asked for: a terminal left reporting by another program is ignored.
+        if (mouseEnabled) drawPending = HandleMouse(*mouse) || drawPending;
       } else if (const auto* resize = std::get_if<term::ResizeEvent>(&**event)) {
         HandleResize(*resize, timer);
       } else if (const auto* error = std::get_if<term::ErrorEvent>(&**event)) {

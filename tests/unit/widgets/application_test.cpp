@@ -508,12 +508,12 @@ TEST_F(ApplicationTest, MouseReportsBecomeActionsWithDoubleClicksByTheirOwnTimes
   }
 }
 
-// The application-wide capture sees each action first and may swallow it; a screen whose
-// application did not ask for the mouse is never told to report it.
-TEST_F(ApplicationTest, MouseCaptureSwallowsAndMouseStaysOffUnlessAskedFor) {
+// The application-wide capture sees each action first and may swallow it or make another.
+TEST_F(ApplicationTest, MouseCaptureSwallowsOrRewrites) {
   auto root = std::make_shared<Recorder>("root");
   root->takesMouse = true;
   app.SetRoot(root, true);
+  app.EnableMouse(true);
   app.SetMouseCapture(
       [](MouseAction action,
          const MouseEvent& event) -> std::pair<MouseAction, std::optional<MouseEvent>> {
@@ -522,13 +522,30 @@ TEST_F(ApplicationTest, MouseCaptureSwallowsAndMouseStaysOffUnlessAskedFor) {
       });
   Start();
   ASSERT_TRUE(WaitOnLoop([&] { return !root->drawTimes.empty(); }));
-  EXPECT_FALSE(screen->MouseEnabled());
   screen->PostEvent(term::MouseEvent{.x = 0, .y = 1, .button = term::MouseButton::kLeft});
   screen->PostEvent(term::MouseEvent{.x = 5, .y = 1, .button = term::MouseButton::kLeft});
   ASSERT_TRUE(WaitOnLoop([&] { return root->log->size() == 2; }));
   app.QueueUpdate([&] {
     EXPECT_EQ(root->log->back(),
               "root mouse " + std::to_string(static_cast<int>(MouseAction::kRightDown)) + " 5,1 1");
+  });
+}
+
+// Unless the application asked for the mouse, the screen is not told to report it, and a
+// report that comes all the same (a terminal left so by another program) reaches nobody.
+TEST_F(ApplicationTest, MouseStaysOffUnlessAskedFor) {
+  auto root = std::make_shared<Recorder>("root");
+  root->takesMouse = true;
+  root->focused = true;
+  app.SetRoot(root, true);
+  Start();
+  ASSERT_TRUE(WaitOnLoop([&] { return !root->drawTimes.empty(); }));
+  EXPECT_FALSE(screen->MouseEnabled());
+  screen->PostEvent(term::MouseEvent{.x = 5, .y = 1, .button = term::MouseButton::kLeft});
+  screen->PostKey(Key::kRune, U'a');
+  ASSERT_TRUE(WaitOnLoop([&] { return root->log->back() == "root key Rune[a]"; }));
+  app.QueueUpdate([&] {
+    EXPECT_EQ(*root->log, (std::vector<std::string>{"root focus", "root key Rune[a]"}));
   });
 }
 
