@@ -47,7 +47,7 @@ core::Result<void> Init() {
   GlobalStore() = Store();
 
   defaults.clear();
-  defaults.reserve(13);
+  defaults.reserve(14);
   defaults.emplace_back("ADDITIONAL_PADDING_X", Value{std::int64_t{12}});
   defaults.emplace_back("ADDITIONAL_PADDING_Y", Value{std::int64_t{16}});
   defaults.emplace_back("IMAGE_WIDTH_EXTRA_X", Value{-1.5});
@@ -70,6 +70,9 @@ core::Result<void> Init() {
   // listing that would not fit is read in parts straight away. A setting for a server whose
   // configuration is elsewhere.
   defaults.emplace_back("MPD_OUTPUT_BUFFER_KIB", Value{OutputBufferFromConf(*mpdConf)});
+  // Clicks and the wheel reach the screen; false leaves the mouse to the terminal, for
+  // those who select text with it.
+  defaults.emplace_back("MOUSE", Value{true});
 
   BuildKeyTables();
   return {};
@@ -151,6 +154,9 @@ double GetFloat(std::string_view key) {
 }
 std::vector<std::string> GetStringList(std::string_view key) {
   return GlobalStore().GetStringList(key);
+}
+bool GetBool(std::string_view key) {
+  return GlobalStore().GetBool(key);
 }
 
 }  // namespace config

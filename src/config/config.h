@@ -59,5 +59,6 @@ std::string GetString(std::string_view key);
 std::int64_t GetInt(std::string_view key);
 double GetFloat(std::string_view key);
 std::vector<std::string> GetStringList(std::string_view key);
+bool GetBool(std::string_view key);
 
 }  // namespace config

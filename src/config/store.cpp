@@ -78,6 +78,11 @@ std::vector<std::string> Store::GetStringList(std::string_view key) const {
   return v ? v->AsStringList() : std::vector<std::string>();
 }
 
+bool Store::GetBool(std::string_view key) const {
+  const Value* v = Find(key);
+  return v ? v->AsBool() : false;
+}
+
 bool Store::IsSet(std::string_view key) const {
   return Find(key) != nullptr;
 }

@@ -41,6 +41,7 @@ class Store {
   std::int64_t GetInt(std::string_view key) const;
   double GetFloat(std::string_view key) const;
   std::vector<std::string> GetStringList(std::string_view key) const;
+  bool GetBool(std::string_view key) const;
   bool IsSet(std::string_view key) const;
 
  private:

@@ -1,5 +1,6 @@
 #include "config/value.h"
 
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -78,6 +79,17 @@ std::string Value::AsString() const {
   if (auto* d = std::get_if<double>(&data)) return DoubleToString(*d);
   if (auto* b = std::get_if<bool>(&data)) return *b ? "true" : "false";
   return {};
+}
+
+bool Value::AsBool() const {
+  if (auto* b = std::get_if<bool>(&data)) return *b;
+  if (auto* s = std::get_if<std::string>(&data)) {
+    std::string word(Trim(*s));
+    for (char& c : word) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (word == "true" || word == "yes" || word == "on") return true;
+    if (word == "false" || word == "no" || word == "off") return false;
+  }
+  return AsInt() != 0;
 }
 
 std::vector<std::string> Value::AsStringList() const {

@@ -23,6 +23,9 @@ struct Value {
   // A number reads as its decimal digits (a float in its shortest exact form, -1.5 as
   // "-1.5"), a boolean as "true" or "false", a list as empty text.
   std::string AsString() const;
+  // A boolean as itself; text as people write a switch ("true", "yes", "on", "1" and
+  // "false", "no", "off", "0", in any letter case); anything else as AsInt() != 0.
+  bool AsBool() const;
   // A list item by item; text split at white space.
   std::vector<std::string> AsStringList() const;
 

@@ -21,6 +21,7 @@
 #include "globals/globals.h"
 #include "main/commands.h"
 #include "main/key_handler.h"
+#include "main/mouse.h"
 #include "main/player_modes.h"
 #include "main/screen_loop.h"
 #include "main/search_bar.h"
@@ -183,6 +184,7 @@ int Run() {
   config::GenerateKeyMap(FuncMap.Names());
   InstallSearchBarHandlers(screen, globals::ArtistTreeContent, *notifications);
   screen.ExpandedView->SetInputCapture(MakeKeyHandler(FuncMap, conn, *notifications));
+  InstallMouseHandlers(screen, FuncMap, conn, *notifications);
 
   return RunScreen(screen, conn);
 }

@@ -1,8 +1,9 @@
 #pragma once
 
-// The events a screen reports: keys, size changes and terminal errors. Plain values, safe
-// to pass between threads.
+// The events a screen reports: keys, mouse buttons and wheel, size changes and terminal
+// errors. Plain values, safe to pass between threads.
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <variant>
@@ -110,6 +111,34 @@ struct KeyEvent {
   friend bool operator==(const KeyEvent&, const KeyEvent&) = default;
 };
 
+// The mouse button a report is about. The wheel's notches come as presses of their own
+// buttons, without a release.
+enum class MouseButton : std::uint8_t {
+  kNone,  // the pointer moved with no button held
+  kLeft,
+  kMiddle,
+  kRight,
+  kWheelUp,
+  kWheelDown,
+  kWheelLeft,
+  kWheelRight,
+};
+
+// One mouse report: a button pressed or released (or the pointer moved) at a cell, counted
+// from the terminal's top-left cell (0, 0). `when` is when the report was read, so that
+// double clicks are told apart by the events themselves and not by when they are handled.
+struct MouseEvent {
+  int x = 0;
+  int y = 0;
+  MouseButton button = MouseButton::kNone;
+  bool released = false;
+  bool motion = false;
+  ModMask mods = ModMask::kNone;
+  std::chrono::steady_clock::time_point when{};
+
+  friend bool operator==(const MouseEvent&, const MouseEvent&) = default;
+};
+
 // The terminal's new size in cells.
 struct ResizeEvent {
   int width = 0;
@@ -125,7 +154,7 @@ struct ErrorEvent {
   friend bool operator==(const ErrorEvent&, const ErrorEvent&) = default;
 };
 
-using Event = std::variant<KeyEvent, ResizeEvent, ErrorEvent>;
+using Event = std::variant<KeyEvent, MouseEvent, ResizeEvent, ErrorEvent>;
 
 // Readable name of a key event ("Ctrl+Up", "Rune[a]", "Alt+Rune[x]", "Enter"), for
 // diagnostics and tests.

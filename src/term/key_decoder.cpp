@@ -166,6 +166,29 @@ int Parameter(const std::vector<int>& values, std::size_t i, int fallback) {
   return i < values.size() && values[i] >= 0 ? values[i] : fallback;
 }
 
+// An SGR mouse report, "CSI < b;x;y M" (press, or motion) or "m" (release), without its
+// introducer and final byte. `b` holds the button in its low two bits and bits 6 and 7,
+// Shift 4, Alt 8, Ctrl 16 and motion 32; x and y count from 1. Nothing for anything else
+// (the extra buttons 8 to 11 included).
+std::optional<MouseEvent> SgrMouse(std::string_view parameters, bool released) {
+  const auto values = SplitParameters(parameters);
+  if (!values || values->size() != 3) return std::nullopt;
+  const int b = (*values)[0];
+  const int x = (*values)[1];
+  const int y = (*values)[2];
+  if (b < 0 || b >= 128 || x < 1 || y < 1) return std::nullopt;
+  MouseEvent event{.x = x - 1, .y = y - 1, .released = released, .motion = (b & 32) != 0};
+  if ((b & 4) != 0) event.mods |= ModMask::kShift;
+  if ((b & 8) != 0) event.mods |= ModMask::kAlt;
+  if ((b & 16) != 0) event.mods |= ModMask::kCtrl;
+  static constexpr MouseButton kButtons[] = {MouseButton::kLeft, MouseButton::kMiddle,
+                                             MouseButton::kRight, MouseButton::kNone};
+  static constexpr MouseButton kWheel[] = {MouseButton::kWheelUp, MouseButton::kWheelDown,
+                                           MouseButton::kWheelLeft, MouseButton::kWheelRight};
+  event.button = (b & 64) != 0 ? kWheel[b & 3] : kButtons[b & 3];
+  return event;
+}
+
 }  // namespace
 
 void KeyDecoder::AddSequence(std::string bytes, KeyEvent event) {
@@ -173,19 +196,19 @@ void KeyDecoder::AddSequence(std::string bytes, KeyEvent event) {
   extras_.emplace_back(std::move(bytes), event);
 }
 
-void KeyDecoder::Feed(std::string_view bytes, Clock::time_point now, std::vector<KeyEvent>& out) {
+void KeyDecoder::Feed(std::string_view bytes, Clock::time_point now, std::vector<Event>& out) {
   if (bytes.empty()) return;
   if (pending_.empty() && !skippingSequence_) pendingSince_ = now;
   const std::size_t before = pending_.size();
   pending_.append(bytes);
-  Drain(out);
+  Drain(now, out);
   // What is left started in these bytes unless the old remainder is still waiting whole.
   if ((!pending_.empty() || skippingSequence_) && pending_.size() != before + bytes.size()) {
     pendingSince_ = now;
   }
 }
 
-void KeyDecoder::Expire(Clock::time_point now, std::vector<KeyEvent>& out) {
+void KeyDecoder::Expire(Clock::time_point now, std::vector<Event>& out) {
   if ((pending_.empty() && !skippingSequence_) || now < pendingSince_ + kEscapeDelay) return;
   skippingSequence_ = false;
   if (pending_.size() == 1 && pending_[0] == kEsc) {
@@ -193,8 +216,8 @@ void KeyDecoder::Expire(Clock::time_point now, std::vector<KeyEvent>& out) {
   } else if (pending_.size() == 2 && pending_[0] == kEsc &&
              (pending_[1] == '[' || pending_[1] == 'O' || pending_[1] == kEsc)) {
     // Nothing followed the introducer: the user typed Alt with '[' or 'O', or Alt+Escape.
-    out.push_back(pending_[1] == kEsc ? KeyEvent{Key::kEscape, 27, ModMask::kAlt}
-                                      : Rune(static_cast<char32_t>(pending_[1]), ModMask::kAlt));
+    out.emplace_back(pending_[1] == kEsc ? KeyEvent{Key::kEscape, 27, ModMask::kAlt}
+                                         : Rune(static_cast<char32_t>(pending_[1]), ModMask::kAlt));
   }
   // Any other remainder is a sequence that never finished: dropped whole.
   pending_.clear();
@@ -205,7 +228,7 @@ std::optional<KeyDecoder::Clock::time_point> KeyDecoder::Deadline() const {
   return pendingSince_ + kEscapeDelay;
 }
 
-void KeyDecoder::Drain(std::vector<KeyEvent>& out) {
+void KeyDecoder::Drain(Clock::time_point now, std::vector<Event>& out) {
   std::size_t pos = 0;
   while (pos < pending_.size()) {
     if (skippingSequence_) {
@@ -221,7 +244,10 @@ void KeyDecoder::Drain(std::vector<KeyEvent>& out) {
     }
     const Parsed parsed = ParseOne(std::string_view(pending_).substr(pos));
     if (parsed.status == Status::kIncomplete) break;
-    if (parsed.status == Status::kEvent) out.push_back(parsed.event);
+    if (parsed.status == Status::kEvent) {
+      out.push_back(parsed.event);
+      if (auto* mouse = std::get_if<MouseEvent>(&out.back())) mouse->when = now;
+    }
     if (parsed.status == Status::kDropLong) skippingSequence_ = true;
     pos += parsed.length;
   }
@@ -289,7 +315,8 @@ KeyDecoder::Parsed KeyDecoder::ParseEscape(std::string_view in) const {
   }
   if (inner.status == Status::kIncomplete) return inner;
   inner.length += 1;
-  inner.event.mods |= ModMask::kAlt;
+  if (auto* key = std::get_if<KeyEvent>(&inner.event)) key->mods |= ModMask::kAlt;
+  if (auto* mouse = std::get_if<MouseEvent>(&inner.event)) mouse->mods |= ModMask::kAlt;
   return inner;
 }
 
@@ -318,6 +345,12 @@ KeyDecoder::Parsed KeyDecoder::ParseCsi(std::string_view in) const {
 
   const std::string_view parameters = in.substr(2, parametersEnd - 2);
   if (parametersEnd != i) return drop;  // intermediate bytes: nothing we know
+  if (parameters.starts_with('<') && (final == 'M' || final == 'm')) {
+    if (auto mouse = SgrMouse(parameters.substr(1), final == 'm')) {
+      return {Status::kEvent, i + 1, *mouse};
+    }
+    return drop;
+  }
   if (!parameters.empty() && (parameters[0] < '0' || parameters[0] > ';')) return drop;
   const auto values = SplitParameters(parameters);
   if (!values) return drop;

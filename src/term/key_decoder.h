@@ -1,9 +1,10 @@
 #pragma once
 
-// Turns the bytes a terminal sends into key events: UTF-8 characters, control keys, xterm
-// cursor and function-key sequences with their modifiers, ESC-prefixed Alt keys, and a lone
-// Escape once no more bytes follow within kEscapeDelay. Sequences it does not know are
-// dropped whole, so they never show up as stray characters.
+// Turns the bytes a terminal sends into key and mouse events: UTF-8 characters, control
+// keys, xterm cursor and function-key sequences with their modifiers, ESC-prefixed Alt keys,
+// SGR mouse reports ("CSI < b;x;y M" or "m"), and a lone Escape once no more bytes follow
+// within kEscapeDelay. Sequences it does not know are dropped whole, so they never show up
+// as stray characters.
 //
 // Owns only its pending bytes; used by one thread (the screen's polling thread). Time is
 // passed in by the caller, so tests drive it without sleeping.
@@ -29,13 +30,14 @@ class KeyDecoder {
   // xterm rules do not cover. Only sequences starting with ESC are useful here.
   void AddSequence(std::string bytes, KeyEvent event);
 
-  // Takes bytes read at `now` and appends every key they complete to `out`. A sequence cut
+  // Takes bytes read at `now` and appends every key and mouse event they complete to `out`
+  // (only KeyEvent and MouseEvent; a mouse event carries `now` as its time). A sequence cut
   // off at the end of `bytes` waits for the next call.
-  void Feed(std::string_view bytes, Clock::time_point now, std::vector<KeyEvent>& out);
+  void Feed(std::string_view bytes, Clock::time_point now, std::vector<Event>& out);
 
   // Settles what has waited since Deadline(): a lone ESC becomes Escape, an unfinished
   // sequence is dropped. Does nothing before the deadline.
-  void Expire(Clock::time_point now, std::vector<KeyEvent>& out);
+  void Expire(Clock::time_point now, std::vector<Event>& out);
 
   // When Expire has work to do; nothing while no bytes are pending.
   std::optional<Clock::time_point> Deadline() const;
@@ -45,7 +47,7 @@ class KeyDecoder {
   struct Parsed {
     Status status;
     std::size_t length = 0;
-    KeyEvent event{};
+    Event event{};
   };
 
   Parsed ParseOne(std::string_view in) const;
@@ -53,8 +55,8 @@ class KeyDecoder {
   Parsed ParseCsi(std::string_view in) const;
   Parsed ParseSs3(std::string_view in) const;
   std::optional<Parsed> MatchExtra(std::string_view in) const;
-  // Decodes as many complete items as the buffer holds.
-  void Drain(std::vector<KeyEvent>& out);
+  // Decodes as many complete items as the buffer holds; mouse events are stamped `now`.
+  void Drain(Clock::time_point now, std::vector<Event>& out);
 
   std::string pending_;
   Clock::time_point pendingSince_{};

@@ -17,6 +17,7 @@ void MemoryScreen::Fini() {
   {
     std::lock_guard lock(mutex_);
     finalised_ = true;
+    mouseEnabled_ = false;
     events_.clear();
   }
   eventReady_.notify_all();
@@ -75,6 +76,11 @@ void MemoryScreen::Sync() {
   Show();
 }
 
+void MemoryScreen::EnableMouse() {
+  std::lock_guard lock(mutex_);
+  if (!finalised_) mouseEnabled_ = true;
+}
+
 std::optional<Event> MemoryScreen::PollEvent() {
   std::unique_lock lock(mutex_);
   eventReady_.wait(lock, [&] { return finalised_ || !events_.empty(); });
@@ -124,6 +130,11 @@ int MemoryScreen::ShowCount() const {
 bool MemoryScreen::Finalised() const {
   std::lock_guard lock(mutex_);
   return finalised_;
+}
+
+bool MemoryScreen::MouseEnabled() const {
+  std::lock_guard lock(mutex_);
+  return mouseEnabled_;
 }
 
 std::string MemoryScreen::RowText(int y) {

@@ -37,6 +37,7 @@ class MemoryScreen final : public Screen {
   void HideCursor() override;
   void Show() override;
   void Sync() override;
+  void EnableMouse() override;
   std::optional<Event> PollEvent() override;
 
   // Queues an event for PollEvent; ignored once the screen is finalised.
@@ -53,6 +54,8 @@ class MemoryScreen final : public Screen {
   // How many times Show or Sync ran.
   int ShowCount() const;
   bool Finalised() const;
+  // Whether EnableMouse was called (and the screen not finalised since).
+  bool MouseEnabled() const;
 
   // Row `y` as UTF-8 text, one character per cell (the cell after a wide character is
   // skipped), combining characters included.
@@ -63,6 +66,7 @@ class MemoryScreen final : public Screen {
   std::condition_variable eventReady_;
   std::deque<Event> events_;
   bool finalised_ = false;
+  bool mouseEnabled_ = false;
   std::optional<std::string> initError_;
   std::optional<std::pair<int, int>> cursor_;
   int showCount_ = 0;

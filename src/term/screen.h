@@ -1,6 +1,6 @@
 #pragma once
 
-// The cell grid everything is drawn into, and the source of key and resize events. Two
+// The cell grid everything is drawn into, and the source of key, mouse and resize events. Two
 // implementations: TerminalScreen (the real terminal) and MemoryScreen (no terminal, for
 // tests).
 //
@@ -67,6 +67,10 @@ class Screen {
   virtual void Show() = 0;
   // Repaints every cell, for when the terminal's contents can no longer be trusted.
   virtual void Sync() = 0;
+
+  // Asks the terminal to report mouse presses, releases and the wheel (not motion) as
+  // MouseEvents, until Fini gives the terminal back. Call after Init.
+  virtual void EnableMouse() = 0;
 
   // Blocks for the next event; nothing once the screen has been finalised.
   virtual std::optional<Event> PollEvent() = 0;

@@ -35,6 +35,8 @@ std::atomic<bool> armed{false};
 std::mutex installMutex;
 bool handlersInstalled = false;
 std::atomic<bool> resized{false};
+// Mouse reporting is on: the restore switches it off.
+std::atomic<bool> mouseReporting{false};
 static_assert(std::atomic<bool>::is_always_lock_free);
 
 void WriteAll(int fd, const char* data, std::size_t length) {
@@ -48,6 +50,7 @@ void WriteAll(int fd, const char* data, std::size_t length) {
 }
 
 void RestoreTerminal() {
+  if (mouseReporting.exchange(false)) WriteAll(terminalFd, kMouseOff.data(), kMouseOff.size());
   WriteAll(terminalFd, restoreBytes, restoreLength);
   ::tcsetattr(terminalFd, TCSANOW, &savedModes);
 }
@@ -81,6 +84,7 @@ bool Arm(int fd, const termios& modes, std::string_view restore, int wakeFd) {
   resizeWakeFd = wakeFd;
   savedModes = modes;
   resized.store(false);
+  mouseReporting.store(false);
 
   struct sigaction action {};
   action.sa_handler = OnFatalSignal;
@@ -117,6 +121,10 @@ void Disarm(bool restore) {
 
 bool TakeResize() {
   return resized.exchange(false);
+}
+
+void SetMouseReporting(bool on) {
+  mouseReporting.store(on);
 }
 
 }  // namespace term::guard

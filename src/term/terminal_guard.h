@@ -25,4 +25,14 @@ void Disarm(bool restore = true);
 // True once since the last call when the terminal reported a size change.
 bool TakeResize();
 
+// xterm's mouse reporting: presses, releases and the wheel (mode 1000, no motion), in the
+// SGR form (mode 1006), which has no limit on the column and cannot be mistaken for keys.
+inline constexpr std::string_view kMouseOn = "\x1b[?1000h\x1b[?1006h";
+inline constexpr std::string_view kMouseOff = "\x1b[?1006l\x1b[?1000l";
+
+// Tells the guard that mouse reporting is on (so that every restore, a signal's included,
+// switches it off first) or off again. Call with true before writing kMouseOn, so that no
+// moment exists in which reporting is on and a dying process would leave it so.
+void SetMouseReporting(bool on);
+
 }  // namespace term::guard

@@ -180,6 +180,13 @@ void TerminalScreen::Sync() {
   Show();
 }
 
+void TerminalScreen::EnableMouse() {
+  if (state_.load() != State::kActive) return;
+  guard::SetMouseReporting(true);
+  output_ = guard::kMouseOn;
+  Flush();
+}
+
 void TerminalScreen::Flush() {
   if (output_.empty()) return;
   std::lock_guard lock(outputMutex_);
@@ -198,14 +205,14 @@ void TerminalScreen::Wake() const {
 
 std::optional<Event> TerminalScreen::PollEvent() {
   using Clock = KeyDecoder::Clock;
-  std::vector<KeyEvent> decoded;
+  std::vector<Event> decoded;
   char buffer[4096];
   while (true) {
     if (state_.load() != State::kActive) return std::nullopt;
-    if (!keys_.empty()) {
-      const KeyEvent key = keys_.front();
-      keys_.pop_front();
-      return key;
+    if (!inputs_.empty()) {
+      Event input = std::move(inputs_.front());
+      inputs_.pop_front();
+      return input;
     }
     if (guard::TakeResize()) {
       if (auto size = QuerySize()) {
@@ -243,7 +250,7 @@ std::optional<Event> TerminalScreen::PollEvent() {
       }
     }
     decoder_.Expire(Clock::now(), decoded);
-    keys_.insert(keys_.end(), decoded.begin(), decoded.end());
+    inputs_.insert(inputs_.end(), decoded.begin(), decoded.end());
     decoded.clear();
   }
 }

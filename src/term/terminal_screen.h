@@ -51,6 +51,7 @@ class TerminalScreen final : public Screen {
   void HideCursor() override;
   void Show() override;
   void Sync() override;
+  void EnableMouse() override;
   std::optional<Event> PollEvent() override;
 
   // Bytes written to the terminal so far, for measuring the diff output.
@@ -80,7 +81,7 @@ class TerminalScreen final : public Screen {
 
   // Polling thread.
   KeyDecoder decoder_;
-  std::deque<KeyEvent> keys_;
+  std::deque<Event> inputs_;  // keys and mouse reports decoded, not yet returned
   bool readFailed_ = false;
   bool errorReported_ = false;
 

@@ -43,6 +43,11 @@ ProgressBar& ProgressBar::SetProgressFunc(ProgressFunc f) {
   return *this;
 }
 
+ProgressBar& ProgressBar::SetSeekFunc(SeekFunc f) {
+  seek_ = std::move(f);
+  return *this;
+}
+
 void ProgressBar::Draw(term::Screen& screen) {
   SetBorder(true);
   SetBackgroundColor(term::Color());
@@ -61,6 +66,18 @@ void ProgressBar::Draw(term::Screen& screen) {
                  white);
   widgets::Print(screen, GetProgressGlyph(inner.width - 2, progress.percentage, BarText), inner.x,
                  inner.y + 2, inner.width - 1, widgets::AlignRight, white);
+  // Right-aligned in width - 1 cells, the bar of width - 2 starts one column in.
+  bar_ = {inner.x + 1, inner.y + 2, std::max(inner.width - 2, 0), inner.height > 2 ? 1 : 0};
+  duration_ = progress.duration;
+}
+
+widgets::MouseHandlerFunc ProgressBar::MouseHandler() {
+  return WrapMouseHandler([this](widgets::MouseAction action, const widgets::MouseEvent& event,
+                                 const widgets::FocusDelegate&) -> widgets::MouseResult {
+    if (action != widgets::MouseAction::kLeftDown || !bar_.Contains(event.x, event.y)) return {};
+    if (duration_ > 0 && seek_) seek_(duration_ * (event.x - bar_.x) / bar_.width);
+    return {.consumed = true, .capture = nullptr};
+  });
 }
 
 std::shared_ptr<ProgressBar> NewProgressBar() {
@@ -115,6 +132,7 @@ Progress progressFunction() {
     return progress;
   }
   progress.percentage = elapsed.value_or(0) / *duration * 100;
+  if (*duration > 0) progress.duration = *duration;
   if (!elapsed || !duration) return progress;
 
   char percent[64];

@@ -24,19 +24,27 @@ struct Progress {
   std::string statusLine;  // tagged; the box's title
   std::string timeText;    // plain ASCII; laid into the bar
   double percentage = 0;   // of the song played; may lie outside 0..100
+  double duration = 0;     // the song's length in seconds; 0 when none plays or it is unknown
 };
 
 using ProgressFunc = std::function<Progress()>;
+// Asked to move the playback to this many seconds into the current song.
+using SeekFunc = std::function<void(double seconds)>;
 
 class ProgressBar : public widgets::Box {
  public:
   ProgressBar() = default;
 
   ProgressBar& SetProgressFunc(ProgressFunc f);
+  ProgressBar& SetSeekFunc(SeekFunc f);
 
   // Asks the progress function, then draws the box with the status line as its right-aligned
   // title, the song line and the bar.
   void Draw(term::Screen& screen) override;
+  // A left press on the bar seeks to the point of the song that its cell stands for: the
+  // first cell is the start, cell i of n is i/n of the length, so that the played part then
+  // ends right before the cell pressed. Nothing when the last draw knew of no song length.
+  widgets::MouseHandlerFunc MouseHandler() override;
 
   // What the last draw showed.
   std::string BarTitle;
@@ -45,6 +53,10 @@ class ProgressBar : public widgets::Box {
 
  private:
   ProgressFunc progressFunc_;
+  SeekFunc seek_;
+  // Where the last draw put the bar, and the length of the song it showed.
+  widgets::Rect bar_;
+  double duration_ = 0;
 };
 
 std::shared_ptr<ProgressBar> NewProgressBar();

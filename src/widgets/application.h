@@ -3,11 +3,13 @@
 // Application: the toolkit's top-level object and the program's one event loop.
 //
 // Owns the screen (from Run until it is destroyed; "present" only between Run and Stop), the
-// root widget, the focus, the application-wide key capture and draw hooks, and the two queues
+// root widget, the focus, the application-wide key and mouse captures and draw hooks, the
+// state that tells a double click from two clicks, and the two queues
 // through which other tasks reach the loop: `events` (terminal events, filled by a polling
 // task) and `updates` (procedures that other tasks want run on the loop), each with room for
 // 100 entries. The loop takes one entry at a time, routes keys through the root to the
-// focused widget, and redraws the whole tree once every waiting key has been handled.
+// focused widget and mouse actions through the root to the widget under the pointer, and
+// redraws the whole tree once every waiting key has been handled.
 //
 // Threads: Run blocks the main thread, which then runs every handler, update and draw.
 // QueueUpdate, QueueUpdateDraw, Draw, QueueEvent, Stop and RequestStop may be called from any
@@ -26,6 +28,7 @@
 #include <mutex>
 #include <optional>
 #include <shared_mutex>
+#include <utility>
 
 #include "core/bounded_queue.h"
 #include "core/channel.h"
@@ -42,10 +45,17 @@ class Application {
   static constexpr std::size_t kQueueSize = 100;
   // A burst of resizes is followed by one more redraw this long after the last of them.
   static constexpr std::chrono::milliseconds kRedrawPause{50};
+  // A second press of a button within this time of the first, on the same line and at most
+  // one column away, is a double click.
+  static constexpr std::chrono::milliseconds kDoubleClickInterval{400};
 
   // Sees every key before the Ctrl-C check and the root: returns the key to route (possibly
   // another one) or nothing to swallow it.
   using KeyCapture = std::function<std::optional<term::KeyEvent>(const term::KeyEvent&)>;
+  // Sees every mouse action before the root: returns the action and the event to route
+  // (possibly others), or no event to swallow it.
+  using MouseCapture = std::function<std::pair<MouseAction, std::optional<MouseEvent>>(
+      MouseAction, const MouseEvent&)>;
   // Runs before the root is drawn; true skips the root's drawing.
   using BeforeDrawFunc = std::function<bool(term::Screen&)>;
   // Runs after the root is drawn, before the screen is shown.
@@ -79,6 +89,9 @@ class Application {
   Application& SetInterruptFunc(std::function<void()> interrupt);
 
   Application& SetInputCapture(KeyCapture capture);
+  Application& SetMouseCapture(MouseCapture capture);
+  // Whether Run asks the screen to report the mouse; off unless set. Before Run.
+  Application& EnableMouse(bool enable);
   Application& SetBeforeDrawFunc(BeforeDrawFunc handler);
   Application& SetAfterDrawFunc(AfterDrawFunc handler);
 
@@ -123,6 +136,13 @@ class Application {
   void Poll(term::Screen* screen);
   // Routes one key; true when a frame is due for it (drawn once no key is left waiting).
   bool HandleKey(term::KeyEvent key);
+  // Turns one mouse report into its actions (a press may also complete a double click) and
+  // routes them; true when a frame is due.
+  bool HandleMouse(const term::MouseEvent& mouse);
+  bool RouteMouse(MouseAction action, MouseEvent event);
+  // Whether `press` completes a double click with the press before it; remembers it as the
+  // first press of the next one otherwise.
+  bool DoubleClick(const term::MouseEvent& press);
   void HandleResize(const term::ResizeEvent& resize, RepostTimer& timer);
   // No loop will run the queued updates (any more): their senders are told so instead of
   // waiting for ever, and later ones return at once.
@@ -140,6 +160,8 @@ class Application {
   std::shared_ptr<Primitive> root_;
   bool rootFullscreen_ = false;
   KeyCapture inputCapture_;
+  MouseCapture mouseCapture_;
+  bool enableMouse_ = false;
   BeforeDrawFunc beforeDraw_;
   AfterDrawFunc afterDraw_;
 
@@ -160,6 +182,8 @@ class Application {
 
   // Loop only: when a resize last caused a redraw.
   std::optional<std::chrono::steady_clock::time_point> lastResizeDraw_;
+  // Loop only: the press a following one may make a double click with.
+  std::optional<term::MouseEvent> lastPress_;
 };
 
 }  // namespace widgets

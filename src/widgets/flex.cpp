@@ -112,4 +112,19 @@ InputHandlerFunc Flex::InputHandler() {
   });
 }
 
+MouseHandlerFunc Flex::MouseHandler() {
+  return WrapMouseHandler([this](MouseAction action, const MouseEvent& event,
+                                 const FocusDelegate& setFocus) -> MouseResult {
+    for (const flexItem& item : items_) {
+      if (!item.Item || !item.Item->GetRect().Contains(event.x, event.y)) continue;
+      const MouseHandlerFunc handler = item.Item->MouseHandler();
+      if (!handler) return {};
+      // As for keys: the handler may change this flex's items.
+      const std::shared_ptr<Primitive> target = item.Item;
+      return handler(action, event, setFocus);
+    }
+    return {};
+  });
+}
+
 }  // namespace widgets

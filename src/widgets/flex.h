@@ -51,6 +51,8 @@ class Flex : public Box {
   bool HasFocus() const override;
   // Passes the key to the first focused item that takes keys.
   InputHandlerFunc InputHandler() override;
+  // Passes the mouse action to the item under the pointer.
+  MouseHandlerFunc MouseHandler() override;
 
  private:
   std::vector<flexItem> items_;

@@ -97,4 +97,24 @@ InputHandlerFunc Pages::InputHandler() {
   });
 }
 
+MouseHandlerFunc Pages::MouseHandler() {
+  return WrapMouseHandler([this](MouseAction action, const MouseEvent& event,
+                                 const FocusDelegate& setFocus) -> MouseResult {
+    // Copies: a handler may add or remove pages.
+    std::vector<std::shared_ptr<Primitive>> under;
+    for (auto it = pages_.rbegin(); it != pages_.rend(); ++it) {
+      if (it->Visible && it->Item && it->Item->GetRect().Contains(event.x, event.y)) {
+        under.push_back(it->Item);
+      }
+    }
+    for (const auto& item : under) {
+      const MouseHandlerFunc handler = item->MouseHandler();
+      if (!handler) continue;
+      MouseResult result = handler(action, event, setFocus);
+      if (result.consumed) return result;
+    }
+    return {};
+  });
+}
+
 }  // namespace widgets

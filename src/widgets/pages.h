@@ -52,6 +52,9 @@ class Pages : public Box {
   bool HasFocus() const override;
   // Passes the key to the lowest page whose widget has the focus and takes keys.
   InputHandlerFunc InputHandler() override;
+  // Passes the mouse action to the visible pages under the pointer, top to bottom, until
+  // one uses it: a box laid over the screen lets what it does not use through.
+  MouseHandlerFunc MouseHandler() override;
 
  private:
   std::vector<page> pages_;

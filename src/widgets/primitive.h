@@ -26,6 +26,11 @@ struct Rect {
   int width = 0;
   int height = 0;
 
+  // True if the cell (px, py) lies inside; never for an empty rectangle.
+  bool Contains(int px, int py) const {
+    return px >= x && px < x + width && py >= y && py < y + height;
+  }
+
   friend bool operator==(const Rect&, const Rect&) = default;
 };
 
@@ -37,8 +42,10 @@ using FocusDelegate = std::function<void(std::shared_ptr<Primitive>)>;
 // takes no keys.
 using InputHandlerFunc = std::function<void(const term::KeyEvent&, const FocusDelegate&)>;
 
-// Mouse actions a mouse handler may receive. Mouse reporting stays off in this program, so
-// no handler ever receives one; they exist so that every widget offers the whole contract.
+// Mouse actions a mouse handler may receive. The application makes them from the terminal's
+// reports: a press is a Down, a release an Up, a wheel notch a Scroll, and a second press
+// close in time and place to the first also a DoubleClick. No Click is made: widgets act on
+// the press, as terminal programs do.
 enum class MouseAction {
   kMove,
   kLeftDown,
@@ -59,7 +66,8 @@ enum class MouseAction {
   kScrollRight,
 };
 
-// Where the pointer is and which buttons are held (bit 0 left, bit 1 middle, bit 2 right).
+// Where the pointer is, in screen cells, and which buttons are held (bit 0 left, bit 1
+// middle, bit 2 right).
 struct MouseEvent {
   int x = 0;
   int y = 0;
@@ -96,7 +104,8 @@ class Primitive {
   // The key handler, or an empty function. The handler refers to the widget, which must
   // outlive it.
   virtual InputHandlerFunc InputHandler() = 0;
-  // The mouse handler, or an empty function. Never called in this program.
+  // The mouse handler, or an empty function. Containers hand the action to the child under
+  // the pointer; the result says whether some widget used it.
   virtual MouseHandlerFunc MouseHandler() = 0;
   virtual void SetRect(int x, int y, int width, int height) = 0;
 };

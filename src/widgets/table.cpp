@@ -594,4 +594,84 @@ InputHandlerFunc Table::InputHandler() {
       [this](const term::KeyEvent& event, const FocusDelegate&) { HandleKey(event); });
 }
 
+std::optional<int> Table::RowAt(int x, int y) const {
+  const Rect inner = GetInnerRect();
+  if (!inner.Contains(x, y)) return std::nullopt;
+  const int row = rowOffset_ + (y - inner.y);
+  if (row >= content_->GetRowCount()) return std::nullopt;
+  return row;
+}
+
+void Table::SelectRow(int row) {
+  if (!rowsSelectable_) return;
+  const int columnCount = content_->GetColumnCount();
+  for (int column = 0; column < columnCount; ++column) {
+    if (!Selectable(row, column)) continue;
+    const bool changed = row != selectedRow_ || column != selectedColumn_;
+    selectedRow_ = row;
+    selectedColumn_ = column;
+    if (changed && selectionChanged_) selectionChanged_(row, column);
+    return;
+  }
+}
+
+void Table::Scroll(int rows) {
+  const int rowCount = content_->GetRowCount();
+  const int lastColumn = content_->GetColumnCount() - 1;
+  rowOffset_ = std::clamp(rowOffset_ + rows, 0, std::max(rowCount - visibleRows_, 0));
+  // Up the list: the next draw must not pin the view to the last rows again.
+  if (rows < 0) trackEnd_ = false;
+  if (!rowsSelectable_ || rowCount == 0) return;
+
+  const int startRow = selectedRow_;
+  const int startColumn = selectedColumn_;
+  // Along with the view, and into it when it lay outside (a view pinned to the last rows, a
+  // selection made without scrolling): the wheel never makes the view jump to the selection.
+  const int firstShown = rowOffset_;
+  const int lastShown = std::min(rowOffset_ + std::max(visibleRows_, 1), rowCount) - 1;
+  selectedRow_ = std::clamp(selectedRow_ + rows, firstShown, lastShown);
+  const int target = selectedRow_;
+  if (rows > 0) {
+    Next(rowCount, lastColumn);
+    if (selectedRow_ < target) {  // wrapped past the end: the last selectable row
+      selectedRow_ = rowCount - 1;
+      selectedColumn_ = lastColumn;
+      Previous(rowCount, lastColumn);
+    }
+  } else {
+    Previous(rowCount, lastColumn);
+    if (selectedRow_ > target) {  // wrapped past the start: the first selectable row
+      selectedRow_ = 0;
+      selectedColumn_ = 0;
+      Next(rowCount, lastColumn);
+    }
+  }
+  clampToSelection_ = true;
+  if (selectionChanged_ && (selectedRow_ != startRow || selectedColumn_ != startColumn)) {
+    selectionChanged_(selectedRow_, selectedColumn_);
+  }
+}
+
+MouseHandlerFunc Table::MouseHandler() {
+  return WrapMouseHandler(
+      [this](MouseAction action, const MouseEvent& event, const FocusDelegate&) -> MouseResult {
+        switch (action) {
+          case MouseAction::kLeftDown: {
+            const std::optional<int> row = RowAt(event.x, event.y);
+            if (!row) return {};
+            SelectRow(*row);
+            return {.consumed = true, .capture = nullptr};
+          }
+          case MouseAction::kScrollUp:
+            Scroll(-kWheelRows);
+            return {.consumed = true, .capture = nullptr};
+          case MouseAction::kScrollDown:
+            Scroll(kWheelRows);
+            return {.consumed = true, .capture = nullptr};
+          default:
+            return {};
+        }
+      });
+}
+
 }  // namespace widgets

@@ -1,8 +1,8 @@
 #pragma once
 
 // The grid widget: rows and columns of styled text cells inside a box, with a row selection
-// that the keyboard moves, vertical and horizontal scrolling, columns sized from the rows on
-// screen, and "…" where a cell's text is cut.
+// that the keyboard and the mouse move, vertical and horizontal scrolling, columns sized from
+// the rows on screen, and "…" where a cell's text is cut.
 //
 // Threads: a table, its content and its cells are used by the event loop only (draws, key
 // handlers and the commands and view updates that run from them). No locks.
@@ -10,6 +10,7 @@
 #include <any>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -36,7 +37,7 @@ struct TableCell {
   bool Transparent = false;  // an unselected cell keeps the background already on screen
   term::AttrMask Attributes = term::AttrMask::kNone;
   bool NotSelectable = false;
-  std::function<bool()> Clicked;  // mouse reporting stays off, so never called
+  std::function<bool()> Clicked;  // never called: a click selects the cell's row
 
   TableCell& SetAlign(int align);
   // Copies the style's colours and attributes; Transparent is left alone.
@@ -129,8 +130,20 @@ class Table : public Box {
   const std::vector<int>& VisibleColumnIndices() const { return visibleColumnIndices_; }
   const std::vector<int>& VisibleColumnWidths() const { return visibleColumnWidths_; }
 
+  // The row shown on screen line `y`, when (x, y) lies in the inner area on a row, as of the
+  // last draw.
+  std::optional<int> RowAt(int x, int y) const;
+
+  // Rows a wheel notch scrolls.
+  static constexpr int kWheelRows = 3;
+
   void Draw(term::Screen& screen) override;
   InputHandlerFunc InputHandler() override;
+  // A left press on a row selects it (a row without a selectable cell is passed over); the
+  // wheel scrolls kWheelRows rows a notch, and the selection moves along by as many rows (kept
+  // within the rows shown), so that it stays where the eye follows it. The table does not take
+  // the focus.
+  MouseHandlerFunc MouseHandler() override;
 
  private:
   bool Selectable(int row, int column) const;
@@ -139,6 +152,8 @@ class Table : public Box {
   void Previous(int rowCount, int lastColumn);
   void Next(int rowCount, int lastColumn);
   void HandleKey(const term::KeyEvent& event);
+  void SelectRow(int row);
+  void Scroll(int rows);
 
   term::Color bordersColor_;
   char32_t separator_ = U' ';

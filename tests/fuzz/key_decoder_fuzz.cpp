@@ -14,7 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::size_t piece = 1 + data[0] % 8;
   std::string_view bytes(reinterpret_cast<const char*>(data + 1), size - 1);
   term::KeyDecoder decoder;
-  std::vector<term::KeyEvent> keys;
+  std::vector<term::Event> keys;
   auto now = term::KeyDecoder::Clock::time_point{};
   while (!bytes.empty()) {
     decoder.Feed(bytes.substr(0, piece), now, keys);

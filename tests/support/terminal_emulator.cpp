@@ -11,6 +11,7 @@ struct EmulatorCallbacks {
     auto* self = static_cast<TerminalEmulator*>(user);
     if (prop == VTERM_PROP_CURSORVISIBLE) self->cursorVisible_ = value->boolean != 0;
     if (prop == VTERM_PROP_ALTSCREEN) self->altScreen_ = value->boolean != 0;
+    if (prop == VTERM_PROP_MOUSE) self->mouseReporting_ = value->number != VTERM_PROP_MOUSE_NONE;
     return 1;
   }
   static void Output(const char* bytes, size_t length, void* user) {

@@ -56,6 +56,8 @@ class TerminalEmulator {
   std::pair<int, int> Cursor() const;  // column, row
   bool CursorVisible() const { return cursorVisible_; }
   bool AltScreen() const { return altScreen_; }
+  // Whether the program has asked for mouse reports (any of the button or motion modes).
+  bool MouseReporting() const { return mouseReporting_; }
 
  private:
   struct Deleter {
@@ -66,6 +68,7 @@ class TerminalEmulator {
   int rows_;
   bool cursorVisible_ = true;
   bool altScreen_ = false;
+  bool mouseReporting_ = false;
   std::function<void(std::string_view)> replySink_;
 
   friend struct EmulatorCallbacks;

@@ -46,7 +46,7 @@ TEST_F(ConfigInit, BuildsTheDefaultsInOrder) {
                                             "IMAGE_WIDTH_EXTRA_X", "IMAGE_WIDTH_EXTRA_Y",
                                             "NETWORK_TYPE", "NETWORK_ADDRESS", "MUSIC_DIRECTORY",
                                             "DEFAULT_IMAGE_PATH", "CACHE_DIR", "LASTFM_API_URL",
-                                            "MAX_REPLY_MIB", "MPD_OUTPUT_BUFFER_KIB"}));
+                                            "MAX_REPLY_MIB", "MPD_OUTPUT_BUFFER_KIB", "MOUSE"}));
   EXPECT_EQ(config::KEY_MAP.size(), 21u);
 }
 

@@ -59,6 +59,20 @@ TEST(Value, ConvertsBetweenTypes) {
   }
 }
 
+// A switch as each format can write it: TOML and JSON booleans, the words of the text-only
+// formats (properties, dotenv, ini) and numbers. Unknown words are off.
+TEST(Value, ReadsSwitches) {
+  const std::pair<Value, bool> cases[] = {
+      {Value{true}, true},    {Value{false}, false}, {Text("true"), true}, {Text(" FALSE "), false},
+      {Text("Yes"), true},    {Text("no"), false},   {Text("on"), true},   {Text("off"), false},
+      {Text("1"), true},      {Text("0"), false},    {Int(2), true},       {Int(0), false},
+      {Text("maybe"), false}, {Text(""), false},
+  };
+  for (const auto& [value, expected] : cases) {
+    EXPECT_EQ(value.AsBool(), expected) << value.AsString();
+  }
+}
+
 TEST(Value, ListsComeFromArraysOrFromBlankSeparatedText) {
   using Names = std::vector<std::string>;
   EXPECT_EQ(Text("j k").AsStringList(), (Names{"j", "k"}));

@@ -26,15 +26,30 @@ KeyEvent Control(Key key, ModMask mods = kNone) {
   return {key, static_cast<char32_t>(key), mods};
 }
 
-std::string Names(const std::vector<KeyEvent>& events) {
+// A mouse report as the table expects it: time is checked apart (see DecodeInPieces).
+Event Mouse(int x, int y, MouseButton button, bool released = false, ModMask mods = kNone,
+            bool motion = false) {
+  return MouseEvent{
+      .x = x, .y = y, .button = button, .released = released, .motion = motion, .mods = mods};
+}
+
+std::string Names(const std::vector<Event>& events) {
   std::string out;
-  for (const auto& e : events) out += KeyName(e) + " ";
+  for (const auto& e : events) {
+    if (const auto* key = std::get_if<KeyEvent>(&e)) {
+      out += KeyName(*key) + " ";
+    } else if (const auto* mouse = std::get_if<MouseEvent>(&e)) {
+      out += "Mouse[" + std::to_string(static_cast<int>(mouse->button)) + "@" +
+             std::to_string(mouse->x) + "," + std::to_string(mouse->y) +
+             (mouse->released ? " up" : "") + (mouse->motion ? " move" : "") + "] ";
+    }
+  }
   return out;
 }
 
 struct Case {
   std::string bytes;
-  std::vector<KeyEvent> expected;
+  std::vector<Event> expected;
 };
 
 // Each case is the whole input; the decoder is given time to settle after it.
@@ -109,10 +124,31 @@ const std::vector<Case>& Cases() {
       {"\x1b[65;2u", {Rune(U'A')}},
       // Several keys in one read.
       {"ab\x1b[Ac\r", {Rune(U'a'), Rune(U'b'), Named(Key::kUp), Rune(U'c'), Control(Key::kEnter)}},
+      // SGR mouse reports: cells count from 1 on the wire and from 0 here.
+      {"\x1b[<0;10;5M", {Mouse(9, 4, MouseButton::kLeft)}},
+      {"\x1b[<0;10;5m", {Mouse(9, 4, MouseButton::kLeft, true)}},
+      {"\x1b[<1;1;1M", {Mouse(0, 0, MouseButton::kMiddle)}},
+      {"\x1b[<2;80;24M", {Mouse(79, 23, MouseButton::kRight)}},
+      {"\x1b[<64;3;4M", {Mouse(2, 3, MouseButton::kWheelUp)}},
+      {"\x1b[<65;3;4M", {Mouse(2, 3, MouseButton::kWheelDown)}},
+      {"\x1b[<66;3;4M", {Mouse(2, 3, MouseButton::kWheelLeft)}},
+      {"\x1b[<67;3;4M", {Mouse(2, 3, MouseButton::kWheelRight)}},
+      {"\x1b[<28;5;6M", {Mouse(4, 5, MouseButton::kLeft, false, kShift | kAlt | kCtrl)}},
+      {"\x1b[<35;5;6M", {Mouse(4, 5, MouseButton::kNone, false, kNone, true)}},
+      {"\x1b[<32;5;6M", {Mouse(4, 5, MouseButton::kLeft, false, kNone, true)}},
+      {"\x1b[<0;300;120M", {Mouse(299, 119, MouseButton::kLeft)}},  // past the old 223 limit
+      {"a\x1b[<0;2;3Mb\x1b[<0;2;3m",
+       {Rune(U'a'), Mouse(1, 2, MouseButton::kLeft), Rune(U'b'),
+        Mouse(1, 2, MouseButton::kLeft, true)}},
+      {"\x1b[<0;10;5Mx", {Mouse(9, 4, MouseButton::kLeft), Rune(U'x')}},
       // Unknown or malformed input is dropped whole, never turned into characters.
       {"\x1b[99~x", {Rune(U'x')}},
       {"\x1b[?1;2cx", {Rune(U'x')}},
-      {"\x1b[<0;10;5Mx", {Rune(U'x')}},
+      {"\x1b[<0;0;5Mx", {Rune(U'x')}},  // no cell 0
+      {"\x1b[<0;1Mx", {Rune(U'x')}},
+      {"\x1b[<0;1;1;1Mx", {Rune(U'x')}},
+      {"\x1b[<128;1;1Mx", {Rune(U'x')}},  // the extra buttons
+      {"\x1b[<0;1;1Hx", {Rune(U'x')}},
       {"\x1b[1;5Xx", {Rune(U'x')}},
       {"\x1b[2$x", {}},  // an intermediate byte: the whole run up to the final is noise
       {"\x1bO~x", {Rune(U'x')}},
@@ -132,13 +168,21 @@ const std::vector<Case>& Cases() {
   return cases;
 }
 
-std::vector<KeyEvent> DecodeInPieces(const std::string& bytes, std::size_t split) {
+// A mouse event carries the time of the read that completed it, one of the two here; that
+// is checked, and the time then cleared so that the events compare with the table's.
+std::vector<Event> DecodeInPieces(const std::string& bytes, std::size_t split) {
   KeyDecoder decoder;
-  std::vector<KeyEvent> out;
+  std::vector<Event> out;
   const auto start = Clock::time_point{} + 1h;
   decoder.Feed(std::string_view(bytes).substr(0, split), start, out);
   decoder.Feed(std::string_view(bytes).substr(split), start + 10ms, out);
   decoder.Expire(start + 1s, out);
+  for (Event& event : out) {
+    if (auto* mouse = std::get_if<MouseEvent>(&event)) {
+      EXPECT_TRUE(mouse->when == start || mouse->when == start + 10ms);
+      mouse->when = {};
+    }
+  }
   return out;
 }
 
@@ -162,7 +206,7 @@ TEST(KeyDecoder, SplitReadsDecodeTheSame) {
 
 TEST(KeyDecoder, LoneEscapeWaitsForTheDelay) {
   KeyDecoder decoder;
-  std::vector<KeyEvent> out;
+  std::vector<Event> out;
   const auto t0 = Clock::time_point{} + 1h;
   EXPECT_FALSE(decoder.Deadline());
   decoder.Feed("\x1b", t0, out);
@@ -170,7 +214,7 @@ TEST(KeyDecoder, LoneEscapeWaitsForTheDelay) {
   decoder.Expire(t0 + 49ms, out);
   EXPECT_TRUE(out.empty());
   decoder.Expire(t0 + 50ms, out);
-  EXPECT_EQ(out, std::vector<KeyEvent>{Control(Key::kEscape)});
+  EXPECT_EQ(out, std::vector<Event>{Control(Key::kEscape)});
   EXPECT_FALSE(decoder.Deadline());
 
   // A key typed after the delay is a key of its own, not Alt with it.
@@ -178,12 +222,12 @@ TEST(KeyDecoder, LoneEscapeWaitsForTheDelay) {
   decoder.Feed("\x1b", t0 + 1s, out);
   decoder.Expire(t0 + 1s + 50ms, out);
   decoder.Feed("x", t0 + 1s + 60ms, out);
-  EXPECT_EQ(out, (std::vector<KeyEvent>{Control(Key::kEscape), Rune(U'x')}));
+  EXPECT_EQ(out, (std::vector<Event>{Control(Key::kEscape), Rune(U'x')}));
 }
 
 TEST(KeyDecoder, UnfinishedSequenceIsDroppedAtTheDeadline) {
   KeyDecoder decoder;
-  std::vector<KeyEvent> out;
+  std::vector<Event> out;
   const auto t0 = Clock::time_point{} + 1h;
   decoder.Feed("\x1b[1;5", t0, out);
   decoder.Feed("", t0 + 30ms, out);
@@ -191,16 +235,32 @@ TEST(KeyDecoder, UnfinishedSequenceIsDroppedAtTheDeadline) {
   EXPECT_EQ(decoder.Deadline(), t0 + KeyDecoder::kEscapeDelay);
   decoder.Expire(t0 + 60ms, out);
   decoder.Feed("A", t0 + 70ms, out);
-  EXPECT_EQ(out, std::vector<KeyEvent>{Rune(U'A')});
+  EXPECT_EQ(out, std::vector<Event>{Rune(U'A')});
+}
+
+TEST(KeyDecoder, MouseReportsCarryTheTimeTheyWereCompleted) {
+  KeyDecoder decoder;
+  std::vector<Event> out;
+  const auto t0 = Clock::time_point{} + 1h;
+  decoder.Feed("\x1b[<0;1", t0, out);
+  decoder.Feed("0;5M\x1b[<0;10;5M", t0 + 5ms, out);
+  ASSERT_EQ(out.size(), 2u);
+  EXPECT_EQ(std::get<MouseEvent>(out[0]).when, t0 + 5ms);
+  EXPECT_EQ(std::get<MouseEvent>(out[1]).when, t0 + 5ms);
+  // Alt held: the terminal sends the report after an ESC.
+  out.clear();
+  decoder.Feed("\x1b\x1b[<0;1;1M", t0 + 1s, out);
+  ASSERT_EQ(out.size(), 1u);
+  EXPECT_EQ(std::get<MouseEvent>(out[0]).mods, kAlt);
 }
 
 TEST(KeyDecoder, TerminfoSequencesExtendTheTable) {
   KeyDecoder decoder;
   decoder.AddSequence("\x1b[a", Named(Key::kUp, kShift));
-  std::vector<KeyEvent> out;
+  std::vector<Event> out;
   decoder.Feed("\x1b[", Clock::time_point{}, out);
   decoder.Feed("ab", Clock::time_point{} + 5ms, out);
-  EXPECT_EQ(out, (std::vector<KeyEvent>{Named(Key::kUp, kShift), Rune(U'b')}));
+  EXPECT_EQ(out, (std::vector<Event>{Named(Key::kUp, kShift), Rune(U'b')}));
 }
 
 }  // namespace

@@ -79,6 +79,14 @@ TEST_F(ProgressFunctionTest, PausedPartWayThroughASong) {
   EXPECT_THAT(renderer.sent, ElementsAre("a/b.flac"));
 }
 
+// The song's length travels with the texts, for the bar to seek within; none while stopped.
+TEST_F(ProgressFunctionTest, TheSongsLengthComesAlong) {
+  Script("file: a/b.flac\nTitle: Tune\n", "state: play\nelapsed: 1.5\nduration: 200.250\n");
+  EXPECT_DOUBLE_EQ(ui::progressFunction().duration, 200.25);
+  Script("", "state: stop\n");
+  EXPECT_EQ(ui::progressFunction().duration, 0);
+}
+
 TEST_F(ProgressFunctionTest, TimeTextEdges) {
   const struct {
     const char* name;
@@ -222,6 +230,41 @@ TEST(ProgressBarDraw, TinyBarsDraw) {
     bar.SetProgressFunc([] { return ui::Progress{"s\n", "status", "01:05/03:20(32.50%)", 250}; });
     bar.Draw(screen);
   }
+}
+
+// A left press on a cell of the bar seeks to the share of the song the cell stands for: the
+// first cell is the start. The rest of the bar's box, other buttons and a song of unknown
+// length seek nowhere.
+TEST(ProgressBarMouse, APressOnTheBarSeeksToItsCell) {
+  term::MemoryScreen screen(60, 5);
+  ui::ProgressBar bar;
+  bar.SetRect(0, 0, 60, 5);
+  double duration = 200;
+  bar.SetProgressFunc([&duration] {
+    ui::Progress progress{"s\n", "status", "", 0};
+    progress.duration = duration;
+    return progress;
+  });
+  std::vector<double> seeks;
+  bar.SetSeekFunc([&seeks](double seconds) { seeks.push_back(seconds); });
+  bar.Draw(screen);
+  const auto press = [&bar](widgets::MouseAction action, int x, int y) {
+    return bar.MouseHandler()(action, {.x = x, .y = y, .buttons = 1, .mods = {}}, {}).consumed;
+  };
+  // Inner width 58: the bar's 56 cells start at column 2 on row 3.
+  EXPECT_TRUE(press(widgets::MouseAction::kLeftDown, 2, 3));
+  EXPECT_TRUE(press(widgets::MouseAction::kLeftDown, 30, 3));
+  EXPECT_TRUE(press(widgets::MouseAction::kLeftDown, 57, 3));
+  EXPECT_FALSE(press(widgets::MouseAction::kLeftDown, 1, 3));
+  EXPECT_FALSE(press(widgets::MouseAction::kLeftDown, 58, 3));
+  EXPECT_FALSE(press(widgets::MouseAction::kLeftDown, 30, 1));
+  EXPECT_FALSE(press(widgets::MouseAction::kRightDown, 30, 3));
+  EXPECT_THAT(seeks, ElementsAre(0.0, 100.0, 200.0 * 55 / 56));
+
+  duration = 0;
+  bar.Draw(screen);
+  press(widgets::MouseAction::kLeftDown, 30, 3);
+  EXPECT_EQ(seeks.size(), 3u);
 }
 
 }  // namespace

@@ -39,6 +39,8 @@ class Recorder : public Primitive {
   std::shared_ptr<Primitive> handOnTo;
   std::function<void(const KeyEvent&, const FocusDelegate&)> onKey;
   std::function<void()> onDraw;
+  // Mouse actions are logged (and used) only when set.
+  bool takesMouse = false;
 
   void Blur() override {
     focused = false;
@@ -67,7 +69,15 @@ class Recorder : public Primitive {
       if (onKey) onKey(key, setFocus);
     };
   }
-  MouseHandlerFunc MouseHandler() override { return {}; }
+  MouseHandlerFunc MouseHandler() override {
+    if (!takesMouse) return {};
+    return [this](MouseAction action, const MouseEvent& event, const FocusDelegate&) {
+      log->push_back(name + " mouse " + std::to_string(static_cast<int>(action)) + " " +
+                     std::to_string(event.x) + "," + std::to_string(event.y) + " " +
+                     std::to_string(event.buttons));
+      return MouseResult{.consumed = true, .capture = nullptr};
+    };
+  }
   void SetRect(int x, int y, int width, int height) override { rect = {x, y, width, height}; }
 };
 
@@ -438,6 +448,105 @@ TEST_F(ApplicationTest, QueueUpdateDrawRedrawsRightAfterTheChange) {
   app.QueueUpdate([&] { drawsBefore = root->drawTimes.size(); });
   app.QueueUpdateDraw([] {});
   app.QueueUpdate([&] { EXPECT_EQ(root->drawTimes.size(), drawsBefore + 1); });
+}
+
+// Each report becomes its action for the widget under the pointer; a second press of the same
+// button within the interval, on the same line and at most a column away, also makes a
+// double click, judged by the reports' own times however late the loop takes them.
+TEST_F(ApplicationTest, MouseReportsBecomeActionsWithDoubleClicksByTheirOwnTimes) {
+  auto root = std::make_shared<Recorder>("root");
+  root->takesMouse = true;
+  app.SetRoot(root, true);
+  app.EnableMouse(true);
+  Start();
+  ASSERT_TRUE(WaitOnLoop([&] { return !root->drawTimes.empty(); }));
+  EXPECT_TRUE(screen->MouseEnabled());
+
+  using term::MouseButton;
+  const auto t0 = Clock::time_point{} + 1h;
+  const auto down = std::to_string(static_cast<int>(MouseAction::kLeftDown));
+  const auto up = std::to_string(static_cast<int>(MouseAction::kLeftUp));
+  const auto twice = std::to_string(static_cast<int>(MouseAction::kLeftDoubleClick));
+  const auto rightDown = std::to_string(static_cast<int>(MouseAction::kRightDown));
+  const auto rightTwice = std::to_string(static_cast<int>(MouseAction::kRightDoubleClick));
+  const auto wheel = std::to_string(static_cast<int>(MouseAction::kScrollDown));
+  struct Case {
+    term::MouseEvent report;
+    std::vector<std::string> actions;
+  };
+  const auto press = [&](int x, int y, std::chrono::milliseconds at,
+                         MouseButton button = MouseButton::kLeft) {
+    return term::MouseEvent{.x = x, .y = y, .button = button, .when = t0 + at};
+  };
+  const Case cases[] = {
+      {press(3, 2, 0ms), {down + " 3,2 1"}},
+      {{.x = 3, .y = 2, .button = MouseButton::kLeft, .released = true}, {up + " 3,2 0"}},
+      {press(4, 2, 400ms), {down + " 4,2 1", twice + " 4,2 1"}},
+      {press(4, 2, 500ms), {down + " 4,2 1"}},   // a third press starts afresh
+      {press(4, 2, 901ms), {down + " 4,2 1"}},   // too late
+      {press(4, 3, 1000ms), {down + " 4,3 1"}},  // another line
+      {press(4, 3, 1100ms, MouseButton::kRight), {rightDown + " 4,3 4"}},  // another button
+      {press(4, 3, 1200ms, MouseButton::kRight), {rightDown + " 4,3 4", rightTwice + " 4,3 4"}},
+      {press(10, 3, 1300ms), {down + " 10,3 1"}},
+      {press(12, 3, 1400ms), {down + " 12,3 1"}},  // two columns away
+      {{.x = 1, .y = 1, .button = MouseButton::kWheelDown, .when = t0 + 1500ms},
+       {wheel + " 1,1 0"}},
+  };
+  std::size_t seen = root->log->size();
+  for (const Case& c : cases) {
+    screen->PostEvent(c.report);
+    const std::size_t expected = seen + c.actions.size();
+    ASSERT_TRUE(WaitOnLoop([&] { return root->log->size() >= expected; }));
+    app.QueueUpdate([&] {
+      std::vector<std::string> got(root->log->begin() + static_cast<std::ptrdiff_t>(seen),
+                                   root->log->end());
+      std::vector<std::string> want;
+      for (const auto& action : c.actions) want.push_back("root mouse " + action);
+      EXPECT_EQ(got, want);
+    });
+    seen = expected;
+  }
+}
+
+// The application-wide capture sees each action first and may swallow it or make another.
+TEST_F(ApplicationTest, MouseCaptureSwallowsOrRewrites) {
+  auto root = std::make_shared<Recorder>("root");
+  root->takesMouse = true;
+  app.SetRoot(root, true);
+  app.EnableMouse(true);
+  app.SetMouseCapture(
+      [](MouseAction action,
+         const MouseEvent& event) -> std::pair<MouseAction, std::optional<MouseEvent>> {
+        if (event.x == 0) return {action, std::nullopt};
+        return {MouseAction::kRightDown, event};
+      });
+  Start();
+  ASSERT_TRUE(WaitOnLoop([&] { return !root->drawTimes.empty(); }));
+  screen->PostEvent(term::MouseEvent{.x = 0, .y = 1, .button = term::MouseButton::kLeft});
+  screen->PostEvent(term::MouseEvent{.x = 5, .y = 1, .button = term::MouseButton::kLeft});
+  ASSERT_TRUE(WaitOnLoop([&] { return root->log->size() == 2; }));
+  app.QueueUpdate([&] {
+    EXPECT_EQ(root->log->back(),
+              "root mouse " + std::to_string(static_cast<int>(MouseAction::kRightDown)) + " 5,1 1");
+  });
+}
+
+// Unless the application asked for the mouse, the screen is not told to report it, and a
+// report that comes all the same (a terminal left so by another program) reaches nobody.
+TEST_F(ApplicationTest, MouseStaysOffUnlessAskedFor) {
+  auto root = std::make_shared<Recorder>("root");
+  root->takesMouse = true;
+  root->focused = true;
+  app.SetRoot(root, true);
+  Start();
+  ASSERT_TRUE(WaitOnLoop([&] { return !root->drawTimes.empty(); }));
+  EXPECT_FALSE(screen->MouseEnabled());
+  screen->PostEvent(term::MouseEvent{.x = 5, .y = 1, .button = term::MouseButton::kLeft});
+  screen->PostKey(Key::kRune, U'a');
+  ASSERT_TRUE(WaitOnLoop([&] { return root->log->back() == "root key Rune[a]"; }));
+  app.QueueUpdate([&] {
+    EXPECT_EQ(*root->log, (std::vector<std::string>{"root focus", "root key Rune[a]"}));
+  });
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -65,6 +66,9 @@ class TableTest : public testing::Test {
     return rows;
   }
   void Press(const KeyEvent& key) { table_->InputHandler()(key, {}); }
+  bool Mouse(widgets::MouseAction action, int x, int y) {
+    return table_->MouseHandler()(action, {.x = x, .y = y, .buttons = 0, .mods = {}}, {}).consumed;
+  }
   int SelectedRow() const { return table_->GetSelection().first; }
 
   std::unique_ptr<term::MemoryScreen> screen_;
@@ -194,6 +198,70 @@ TEST_F(TableTest, TrackEndPinsTheLastRowsAfterARefillUntilAMoveGoesAbove) {
   Press(K(Key::kDown));
   EXPECT_EQ(Draw(), (std::vector<std::string>{"r1  ", "r2  ", "r3  "}));
   EXPECT_FALSE(table_->TrackEnd());
+}
+
+// A press selects the row drawn under it, wherever the view is scrolled; rows that cannot be
+// selected, the space below the last row and the border take nothing.
+TEST_F(TableTest, APressSelectsTheRowUnderIt) {
+  using widgets::MouseAction;
+  Make(6, 5);
+  table_->SetBorder(true);  // inner rows 1..3
+  Fill({"r0", "#h1", "r2", "r3", "r4", "r5"});
+  Draw();
+  EXPECT_TRUE(Mouse(MouseAction::kLeftDown, 3, 3));
+  EXPECT_EQ(SelectedRow(), 2);
+  Mouse(MouseAction::kLeftDown, 1, 2);  // the heading
+  EXPECT_EQ(SelectedRow(), 2);
+  EXPECT_FALSE(Mouse(MouseAction::kLeftDown, 0, 1));  // the border
+  EXPECT_FALSE(Mouse(MouseAction::kRightDown, 2, 1));
+  EXPECT_EQ(SelectedRow(), 2);
+
+  Press(K(Key::kEnd));
+  Draw();  // r3 to r5 shown
+  Mouse(MouseAction::kLeftDown, 1, 1);
+  EXPECT_EQ(SelectedRow(), 3);
+  EXPECT_EQ(table_->RowAt(1, 3), 5);
+
+  Fill({"a0", "a1"});
+  Draw();
+  EXPECT_EQ(table_->RowAt(1, 3), std::nullopt);  // below the last row
+  EXPECT_FALSE(Mouse(MouseAction::kLeftDown, 1, 3));
+}
+
+// The wheel scrolls three rows a notch and the selection moves along, kept among the rows
+// shown: at either end the view stops and the selection goes on to the first or last row.
+TEST_F(TableTest, TheWheelScrollsThreeRowsWithTheSelection) {
+  using widgets::MouseAction;
+  Make(4, 3);
+  Fill({"r0", "r1", "r2", "r3", "r4", "r5", "r6", "r7", "r8", "r9"});
+  Draw();
+  Press(K(Key::kDown));
+  struct Step {
+    MouseAction action;
+    std::string firstShown;
+    int selected;
+  };
+  const Step steps[] = {
+      {MouseAction::kScrollDown, "r3  ", 4}, {MouseAction::kScrollDown, "r6  ", 7},
+      {MouseAction::kScrollDown, "r7  ", 9}, {MouseAction::kScrollDown, "r7  ", 9},
+      {MouseAction::kScrollUp, "r4  ", 6},   {MouseAction::kScrollUp, "r1  ", 3},
+      {MouseAction::kScrollUp, "r0  ", 0},
+  };
+  for (const Step& step : steps) {
+    EXPECT_TRUE(Mouse(step.action, 0, 0));
+    EXPECT_EQ(Draw()[0], step.firstShown);
+    EXPECT_EQ(SelectedRow(), step.selected) << step.firstShown;
+  }
+
+  // A view pinned to the last rows with the selection above them: the wheel scrolls from
+  // where the view is, and takes the selection into it.
+  Fill({"a0", "a1"});
+  Draw();
+  Fill({"r0", "r1", "r2", "r3", "r4", "r5", "r6", "r7", "r8", "r9"});
+  EXPECT_EQ(Draw()[0], "r7  ");
+  Mouse(MouseAction::kScrollUp, 0, 0);
+  EXPECT_EQ(Draw(), (std::vector<std::string>{"r4  ", "r5  ", "r6  "}));
+  EXPECT_EQ(SelectedRow(), 4);
 }
 
 TEST_F(TableTest, MovesSkipRowsThatCannotBeSelected) {
