@@ -120,9 +120,15 @@ TEST(Reliability, AFortyThousandSongQueueOnADefaultServer) {
   })) << nalvo->Text();
   // Another client makes it longer: the program goes on showing it.
   ASSERT_TRUE(queue(40'000, 41'000));
-  nalvo->Type("G");  // to the last row
-  EXPECT_TRUE(
-      nalvo->WaitUntil([&] { return nalvo->Text().find("Nº 40999") != std::string::npos; }, 20s))
+  // To the last row, again until it is the new one: a key read before the program has heard
+  // of the added songs goes to the old last row, and the selection rightly stays there.
+  EXPECT_TRUE(nalvo->WaitUntil(
+      [&] {
+        nalvo->Type("G");
+        return nalvo->WaitUntil([&] { return nalvo->Text().find("Nº 40999") != std::string::npos; },
+                                500ms);
+      },
+      20s))
       << nalvo->Text();
   EXPECT_TRUE(nalvo->Running());
   ExpectQuitsOnCtrlC(*nalvo);
