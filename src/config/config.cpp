@@ -35,7 +35,7 @@ core::Result<void> Init() {
   GlobalStore() = Store();
 
   defaults.clear();
-  defaults.reserve(13);
+  defaults.reserve(14);
   defaults.emplace_back("ADDITIONAL_PADDING_X", Value{std::int64_t{12}});
   defaults.emplace_back("ADDITIONAL_PADDING_Y", Value{std::int64_t{16}});
   defaults.emplace_back("IMAGE_WIDTH_EXTRA_X", Value{-1.5});
@@ -58,6 +58,8 @@ core::Result<void> Init() {
   // listing that would not fit is read in parts straight away. A setting for a server whose
   // configuration is elsewhere.
   defaults.emplace_back("MPD_OUTPUT_BUFFER_KIB", Value{OutputBufferFromConf(*mpdConf)});
+  // Seconds of crossfade that "toggleCrossfade" switches on.
+  defaults.emplace_back("CROSSFADE", Value{std::int64_t{5}});
 
   BuildKeyTables();
   return {};
