@@ -73,6 +73,8 @@ core::Result<void> Init() {
   // Clicks and the wheel reach the screen; false leaves the mouse to the terminal, for
   // those who select text with it.
   defaults.emplace_back("MOUSE", Value{true});
+  // Seconds of crossfade that "toggleCrossfade" switches on.
+  defaults.emplace_back("CROSSFADE", Value{std::int64_t{5}});
 
   BuildKeyTables();
   return {};

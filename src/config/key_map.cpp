@@ -32,6 +32,18 @@ bool IsAsciiLetter(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 }
 
+// Every built-in key runs one command only, and none takes a key the main table moves with.
+constexpr bool BuiltInKeysAreDistinct() {
+  for (std::size_t i = 0; i < BUILT_IN_KEYS.size(); ++i) {
+    const std::int32_t code = BUILT_IN_KEYS[i].code;
+    if (code == 'j' || code == 'k' || code == 'g' || code == 'G') return false;
+    for (std::size_t k = i + 1; k < BUILT_IN_KEYS.size(); ++k)
+      if (BUILT_IN_KEYS[k].code == code) return false;
+  }
+  return true;
+}
+static_assert(BuiltInKeysAreDistinct());
+
 }  // namespace
 
 void BuildKeyTables() {
@@ -60,31 +72,9 @@ void BuildKeyTables() {
   }
 
   KEY_MAP.clear();
-  KEY_MAP.reserve(21);
-  for (auto [code, command] :
-       std::initializer_list<std::pair<std::int32_t, const char*>>{{'l', "showChildrenContent"},
-                                                                   {'p', "togglePlayBack"},
-                                                                   {'h', "showParentContent"},
-                                                                   {'n', "nextSong"},
-                                                                   {'c', "clearPlaylist"},
-                                                                   {'N', "previousSong"},
-                                                                   {'a', "addToPlaylist"},
-                                                                   {'z', "toggleRandom"},
-                                                                   {'r', "toggleRepeat"},
-                                                                   {'-', "decreaseVolume"},
-                                                                   {'=', "increaseVolume"},
-                                                                   {'2', "navigateToFiles"},
-                                                                   {'1', "navigateToPlaylist"},
-                                                                   {'3', "navigateToMostPlayed"},
-                                                                   {'4', "navigateToSearch"},
-                                                                   {'q', "quit"},
-                                                                   {'s', "stop"},
-                                                                   {'u', "updateDB"},
-                                                                   {'d', "deleteSongFromPlaylist"},
-                                                                   {'?', "FocusSearch"},
-                                                                   {'/', "FocusBuffSearch"}}) {
-    KEY_MAP.emplace(code, command);
-  }
+  KEY_MAP.reserve(BUILT_IN_KEYS.size());
+  for (const KeyBinding& binding : BUILT_IN_KEYS)
+    KEY_MAP.emplace(binding.code, std::string(binding.command));
 }
 
 core::Result<std::int32_t> GetAsciiValue(std::string_view name) {

@@ -3,6 +3,7 @@
 // The key tables: names the configuration file may use for keys, and the binding of
 // character codes to command names.
 
+#include <array>
 #include <cstdint>
 #include <expected>
 #include <map>
@@ -20,6 +21,45 @@ extern std::unordered_map<std::string, std::int32_t> SPECIAL_KEYS;
 
 // Character code (Unicode code point; Enter 13, Tab 9, Space 32) to command name.
 extern std::unordered_map<std::int32_t, std::string> KEY_MAP;
+
+// One built-in binding: the key's character code and the command it runs.
+struct KeyBinding {
+  std::int32_t code;
+  std::string_view command;
+};
+
+// The built-in bindings, in the order they are made: the first 21 are the original commands;
+// the playback keys after them were chosen to collide with none of these and none of the main
+// table's own keys (j k h l g G). KEY_MAP starts from this table and so does the usage text,
+// so the two never disagree.
+inline constexpr std::array<KeyBinding, 26> BUILT_IN_KEYS{{
+    {'l', "showChildrenContent"},
+    {'p', "togglePlayBack"},
+    {'h', "showParentContent"},
+    {'n', "nextSong"},
+    {'c', "clearPlaylist"},
+    {'N', "previousSong"},
+    {'a', "addToPlaylist"},
+    {'z', "toggleRandom"},
+    {'r', "toggleRepeat"},
+    {'-', "decreaseVolume"},
+    {'=', "increaseVolume"},
+    {'2', "navigateToFiles"},
+    {'1', "navigateToPlaylist"},
+    {'3', "navigateToMostPlayed"},
+    {'4', "navigateToSearch"},
+    {'q', "quit"},
+    {'s', "stop"},
+    {'u', "updateDB"},
+    {'d', "deleteSongFromPlaylist"},
+    {'?', "FocusSearch"},
+    {'/', "FocusBuffSearch"},
+    {'f', "seekForward"},
+    {'b', "seekBackward"},
+    {'C', "toggleConsume"},
+    {'y', "toggleSingle"},
+    {'x', "toggleCrossfade"},
+}};
 
 // Fills SPECIAL_KEYS, then KEY_MAP with the built-in bindings. Called by Init.
 void BuildKeyTables();

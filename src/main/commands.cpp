@@ -1,9 +1,11 @@
 #include "main/commands.h"
 
 #include <algorithm>
+#include <charconv>
 #include <string>
 
 #include "client/playback.h"
+#include "config/config.h"
 #include "views/file_view.h"
 #include "views/playlist_view.h"
 #include "views/search_view.h"
@@ -18,7 +20,7 @@ void CommandTable::Add(std::string name, Procedure procedure) {
 }
 
 bool CommandTable::Run(std::string_view name) const {
-  // A straight scan: 21 short names, looked up once per key press.
+  // A straight scan: a few dozen short names, looked up once per key press.
   for (const auto& [entryName, procedure] : entries_) {
     if (entryName == name) {
       procedure();
@@ -69,6 +71,61 @@ CommandTable::Procedure ToggleMode(mpd::Connection& conn, bool& mode, std::strin
   };
 }
 
+// A mode the server keeps, and how to switch it.
+struct ModeSwitch {
+  std::string statusKey;           // its value in "status"
+  bool (*isOn)(std::string_view);  // what that value says
+  mpd::Command turnOn;
+  mpd::Command turnOff;
+  std::string failed;
+  std::string turnedOn;
+  std::string turnedOff;
+};
+
+// Switches a mode from what the server's status says at the moment of the press, not from
+// anything remembered: another client may have changed it since. A status that cannot be
+// had and a refused switch both show `failed`.
+CommandTable::Procedure ToggleFromStatus(mpd::Connection& conn, client::NotificationSink& notify,
+                                         ModeSwitch mode) {
+  return [&conn, &notify, mode = std::move(mode)] {
+    const core::Result<mpd::Reply> status = conn.Run("status");
+    if (!status) {
+      notify.Send(mode.failed);
+      return;
+    }
+    const bool on = mode.isOn(status->empty() ? "" : status->front().Get(mode.statusKey));
+    if (!conn.Run(on ? mode.turnOff : mode.turnOn))
+      notify.Send(mode.failed);
+    else
+      notify.Send(on ? mode.turnedOff : mode.turnedOn);
+  };
+}
+
+// "consume" and "single" are "0" or "1", and may be "oneshot": anything set but "0" is on, so
+// that the toggle turns it off.
+bool FlagIsOn(std::string_view value) {
+  return !value.empty() && value != "0";
+}
+
+// A mode the server reports as a flag under `key` and takes as "<key> 0|1"; `label` names it
+// to the user ("Consume On", "Could Not Toggle Consume").
+ModeSwitch FlagSwitch(const std::string& key, const std::string& label) {
+  return {.statusKey = key,
+          .isOn = FlagIsOn,
+          .turnOn = {key, {"1"}},
+          .turnOff = {key, {"0"}},
+          .failed = "Could Not Toggle " + label,
+          .turnedOn = label + " On",
+          .turnedOff = label + " Off"};
+}
+
+// "xfade" is the crossfade in seconds; the server leaves it out while there is none.
+bool CrossfadeIsOn(std::string_view value) {
+  double seconds = 0;
+  const auto [ptr, ec] = std::from_chars(value.data(), value.data() + value.size(), seconds);
+  return ec == std::errc() && seconds > 0;
+}
+
 // The current view's operation, as it is when the key is pressed.
 CommandTable::Procedure OnView(void (views::View::*operation)()) {
   return [operation] {
@@ -115,6 +172,22 @@ CommandTable MakeFuncMap(mpd::Connection& connection, client::NotificationSink& 
   table.Add("deleteSongFromPlaylist", OnView(&views::View::DeleteSongFromPlaylist));
   table.Add("FocusSearch", [&screen] { screen.App->SetFocus(screen.SearchBar); });
   table.Add("FocusBuffSearch", OnView(&views::View::FocusBuffSearchView));
+  table.Add("seekForward", Simple(conn, notify, {"seekcur", {"+5"}}, "Could Not Seek Forward",
+                                  "Moved 5 Seconds Forward"));
+  table.Add("seekBackward", Simple(conn, notify, {"seekcur", {"-5"}}, "Could Not Seek Backward",
+                                   "Moved 5 Seconds Back"));
+  table.Add("toggleConsume", ToggleFromStatus(conn, notify, FlagSwitch("consume", "Consume")));
+  table.Add("toggleSingle", ToggleFromStatus(conn, notify, FlagSwitch("single", "Single")));
+  // The length switched on is read once, like every setting.
+  const std::string seconds = std::to_string(config::GetInt("CROSSFADE"));
+  table.Add("toggleCrossfade", ToggleFromStatus(conn, notify,
+                                                ModeSwitch{.statusKey = "xfade",
+                                                           .isOn = CrossfadeIsOn,
+                                                           .turnOn = {"crossfade", {seconds}},
+                                                           .turnOff = {"crossfade", {"0"}},
+                                                           .failed = "Could Not Toggle Crossfade",
+                                                           .turnedOn = "Crossfade On",
+                                                           .turnedOff = "Crossfade Off"}));
   return table;
 }
 

@@ -45,8 +45,8 @@ struct PlayerModes {
   bool& repeat;
 };
 
-// The 21 commands, in the order the key table lists them. Each captures only what it acts
-// on; `connection`, `notify`, `screen` and the modes must outlive the table.
+// The commands, in the order the key table lists them (config::BUILT_IN_KEYS). Each captures only
+// what it acts on; `connection`, `notify`, `screen` and the modes must outlive the table.
 CommandTable MakeFuncMap(mpd::Connection& connection, client::NotificationSink& notify,
                          ui::Application& screen, PlayerModes modes);
 

@@ -57,15 +57,17 @@ constexpr auto MakeSenders(std::index_sequence<N...>) {
 
 constexpr auto kSenders = MakeSenders(std::make_index_sequence<kMaxArgs + 1>{});
 
+// A decimal integer with an optional sign: "+5" is how a relative seek is written.
 bool IsInteger(std::string_view arg) {
-  if (arg.starts_with('-')) arg.remove_prefix(1);
+  if (arg.starts_with('-') || arg.starts_with('+')) arg.remove_prefix(1);
   return !arg.empty() && arg.size() <= 20 &&
          std::all_of(arg.begin(), arg.end(), [](char ch) { return ch >= '0' && ch <= '9'; });
 }
 
 bool Send(mpd_connection* c, const Command& command) {
-  // Numbers go bare ("setvol 40", "play 3"), as the protocol writes them: the server reads a
-  // bare number exactly as a quoted one, and nothing but digits ever goes out unquoted.
+  // Numbers go bare ("setvol 40", "play 3", "seekcur +5"), as the protocol writes them: the server
+  // reads a bare number exactly as a quoted one, and nothing but digits and one sign ever goes out
+  // unquoted.
   if (!command.args.empty() && std::all_of(command.args.begin(), command.args.end(), IsInteger)) {
     std::string line = command.name;
     for (const std::string& arg : command.args) line.append(1, ' ').append(arg);

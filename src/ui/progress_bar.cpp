@@ -30,6 +30,13 @@ std::optional<double> ParseSeconds(std::string_view text) {
   return value;
 }
 
+// "Consume: On" while the mode is on: "1", or "oneshot" for once only; nothing while "0" or
+// not reported.
+void AddModeWord(std::vector<std::string>& words, std::string_view name, std::string_view value) {
+  if (value.empty() || value == "0") return;
+  words.push_back(std::string(name) + ": " + (value == "oneshot" ? "Once" : "On"));
+}
+
 // The first entry of a reply, or an empty one.
 mpd::Attributes First(const mpd::Reply& reply) {
   if (reply.empty()) return {};
@@ -53,7 +60,9 @@ void ProgressBar::Draw(term::Screen& screen) {
   SetBackgroundColor(term::Color());
   Progress progress = progressFunc_ ? progressFunc_() : Progress{};
   BarTitle = std::move(progress.songLine);
-  BarTopTitle = std::move(progress.statusLine);
+  // The title is printed between the corners.
+  BarTopTitle = WithModeWords(std::move(progress.statusLine), progress.modeWords,
+                              std::max(GetRect().width - 2, 0));
   BarText = std::move(progress.timeText);
   SetTitle(BarTopTitle);
   SetTitleAlign(widgets::AlignRight);
@@ -126,6 +135,8 @@ Progress progressFunction() {
                         " [-:-:-]Shuffle: " + utils::FormatString(status.Get("random")) +
                         " Repeat: " + utils::FormatString(status.Get("repeat")) +
                         " Volume: " + volume + " ]";
+  AddModeWord(progress.modeWords, "Consume", status.Get("consume"));
+  AddModeWord(progress.modeWords, "Single", status.Get("single"));
 
   if (duration.value_or(0) == 0) {
     progress.timeText = kNoTime;
@@ -140,6 +151,23 @@ Progress progressFunction() {
                 static_cast<double>(static_cast<float>(progress.percentage)));
   progress.timeText = utils::StrTime(*elapsed) + "/" + utils::StrTime(*duration) + percent;
   return progress;
+}
+
+std::string WithModeWords(std::string statusLine, const std::vector<std::string>& modeWords,
+                          int width) {
+  constexpr std::string_view kClose = " ]";
+  const std::size_t at =
+      statusLine.ends_with(kClose) ? statusLine.size() - kClose.size() : statusLine.size();
+  std::string words;
+  int used = widgets::TaggedStringWidth(statusLine);
+  for (const std::string& word : modeWords) {
+    const int cells = 1 + static_cast<int>(word.size());
+    if (used + cells > width) break;
+    words.append(1, ' ').append(word);
+    used += cells;
+  }
+  statusLine.insert(at, words);
+  return statusLine;
 }
 
 std::string GetProgressGlyph(double width, double percentage, std::string_view btext) {

@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "term/screen.h"
 #include "widgets/box.h"
@@ -25,6 +26,9 @@ struct Progress {
   std::string timeText;    // plain ASCII; laid into the bar
   double percentage = 0;   // of the song played; may lie outside 0..100
   double duration = 0;     // the song's length in seconds; 0 when none plays or it is unknown
+  // Modes shown only while they are on ("Consume: On"), plain ASCII: each goes into the status
+  // line after its own words when the border has room, so with none on the line is unchanged.
+  std::vector<std::string> modeWords{};
 };
 
 using ProgressFunc = std::function<Progress()>;
@@ -76,5 +80,10 @@ Progress progressFunction();
 // the width black on white and bold. The insertion point and the filled length are kept
 // within the line, so any width, text length or percentage draws.
 std::string GetProgressGlyph(double width, double percentage, std::string_view btext);
+
+// The status line with as many of `modeWords`, in order, as fit `width` cells, each inserted
+// before its closing " ]". A word that does not fit is left out, never cut.
+std::string WithModeWords(std::string statusLine, const std::vector<std::string>& modeWords,
+                          int width);
 
 }  // namespace ui

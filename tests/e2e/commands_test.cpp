@@ -249,6 +249,158 @@ TEST(Commands, TheConfigurationFileAddsAndMovesKeys) {
   EXPECT_TRUE(mpd.WaitForReceived("close"));
 }
 
+// The playback keys: seeking, and consume, single and crossfade switched from the status the
+// server gives at the moment of the press (never from what an earlier press saw), each with
+// its box. Every box differs from the one before it, so that each can be told apart.
+TEST(Commands, PlaybackKeysSendTheirCommandsAndSaySo) {
+  FakeMpd mpd;
+  testsupport::NalvoHome home;
+  auto nalvo = StartOn(mpd, home, std::string(kStopped));
+
+  const auto with = [](std::string modes) {
+    return FakeMpd::Ok("volume: 50\nrepeat: 0\nrandom: 0\nstate: play\n" + modes);
+  };
+  const Case cases[] = {
+      {"f", {}, {"seekcur +5"}, "Moved 5 Seconds Forward"},
+      {"b", {}, {"seekcur -5"}, "Moved 5 Seconds Back"},
+      {"f", {{"seekcur", Refused()}}, {"seekcur +5"}, "Could Not Seek Forward"},
+      {"b", {{"seekcur", Refused()}}, {"seekcur -5"}, "Could Not Seek Backward"},
+      // The status still says off after the first press: the second asks for on again.
+      {"CC",
+       {{"status", with("consume: 0\n")}},
+       {"status", "consume 1", "status", "consume 1"},
+       "Consume On"},
+      {"C", {{"status", with("consume: 1\n")}}, {"status", "consume 0"}, "Consume Off"},
+      {"C", {{"status", Refused()}}, {"status"}, "Could Not Toggle Consume"},
+      {"y", {{"status", with("single: 0\n")}}, {"status", "single 1"}, "Single On"},
+      {"C",
+       {{"status", with("consume: 0\n")}, {"consume", Refused()}},
+       {"status", "consume 1"},
+       "Could Not Toggle Consume"},
+      // Once only counts as on.
+      {"y", {{"status", with("single: oneshot\n")}}, {"status", "single 0"}, "Single Off"},
+      {"y", {{"single", Refused()}}, {"status", "single 1"}, "Could Not Toggle Single"},
+      // No crossfade is no "xfade" at all.
+      {"x", {}, {"status", "crossfade 5"}, "Crossfade On"},
+      {"x", {{"status", with("xfade: 3\n")}}, {"status", "crossfade 0"}, "Crossfade Off"},
+      {"x", {{"crossfade", Refused()}}, {"status", "crossfade 5"}, "Could Not Toggle Crossfade"},
+  };
+  const std::vector<std::pair<std::string, FakeMpd::Response>> idle = {
+      {"status", FakeMpd::Ok(std::string(kStopped))},
+      {"previous", FakeMpd::Ok()},
+      {"seekcur", FakeMpd::Ok()},
+      {"consume", FakeMpd::Ok()},
+      {"single", FakeMpd::Ok()},
+      {"crossfade", FakeMpd::Ok()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "keys \"" << c.keys << "\", notice \"" << c.notice << "\"");
+    for (const auto& [prefix, response] : idle) mpd.OnCommand(prefix, response);
+    for (const auto& [prefix, response] : c.scripts) mpd.OnCommand(prefix, response);
+    EXPECT_EQ(SentFor(*nalvo, mpd, c.keys), c.sent);
+    EXPECT_TRUE(nalvo->WaitUntil([&] { return NoticeSays(*nalvo, c.notice); }, 3s))
+        << nalvo->Text();
+  }
+  ExpectQuitsOnCtrlC(*nalvo);
+}
+
+// The new commands take keys from the configuration file like the others, and the crossfade
+// switched on is the configured one.
+TEST(Commands, PlaybackKeysFollowTheConfigurationFile) {
+  FakeMpd mpd;
+  testsupport::NalvoHome home;
+  auto nalvo = StartOn(mpd, home, std::string(kStopped),
+                       {"CROSSFADE = 12", "seekForward = [\"]\"]", "seekBackward = \"[\"",
+                        "toggleSingle = [\"S\"]"});
+  for (const auto& [prefix, response] :
+       std::vector<std::pair<std::string, FakeMpd::Response>>{{"previous", FakeMpd::Ok()},
+                                                              {"seekcur", FakeMpd::Ok()},
+                                                              {"single", FakeMpd::Ok()},
+                                                              {"crossfade", FakeMpd::Ok()}})
+    mpd.OnCommand(prefix, response);
+  const struct {
+    std::string keys;
+    std::vector<std::string> sent;
+  } cases[] = {
+      {"x", {"status", "crossfade 12"}},
+      {"]f", {"seekcur +5", "seekcur +5"}},
+      {"[b", {"seekcur -5", "seekcur -5"}},
+      {"S", {"status", "single 1"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "keys \"" << c.keys << "\"");
+    EXPECT_EQ(SentFor(*nalvo, mpd, c.keys), c.sent);
+  }
+  ExpectQuitsOnCtrlC(*nalvo);
+}
+
+// Seeking, consume, single and crossfade on a real server: the time moves by five seconds
+// either way, the status line gains "Consume: On" and "Single: On" (or "Once") while they are
+// on, and comes back exactly as it was once both are off again.
+TEST(Commands, PlaybackKeysOnARealServer) {
+  auto session = StartSession({
+      .prepare =
+          [](testsupport::RealMpd& mpd) {
+            return AddLongSongs(mpd, {{"Long/one.wav", {.title = "one.wav"}}},
+                                {"add \"Long\"", "play 0", "pause 1", "seekcur 60"});
+          },
+  });
+  ASSERT_TRUE(session) << session.error().message;
+  PtyTerminal& nalvo = *(*session)->nalvo;
+  const testsupport::RealMpd& mpd = *(*session)->mpd;
+  const auto statusLineIs = [&](const std::string& line) {
+    return nalvo.WaitUntil(
+        [&] {
+          return Cells(nalvo, 79 - static_cast<int>(line.size()), 19,
+                       static_cast<int>(line.size())) == line;
+        },
+        3s);
+  };
+  const auto timeIs = [&](const std::string& time) {
+    return nalvo.WaitUntil([&] { return nalvo.Row(22).find(time) != std::string::npos; }, 3s);
+  };
+  const std::string plain = "[ Paused Shuffle: Off Repeat: Off Volume: -1 ]";
+  ASSERT_TRUE(statusLineIs(plain)) << nalvo.Text();
+  ASSERT_TRUE(timeIs("01:00/03:20")) << nalvo.Text();
+  const std::string statusRow = nalvo.Row(19);
+
+  nalvo.Type("f");
+  EXPECT_TRUE(timeIs("01:05/03:20")) << nalvo.Text();
+  nalvo.Type("bb");
+  EXPECT_TRUE(timeIs("00:55/03:20")) << nalvo.Text();
+
+  nalvo.Type("C");
+  EXPECT_TRUE(statusLineIs("[ Paused Shuffle: Off Repeat: Off Volume: -1 Consume: On ]"))
+      << nalvo.Text();
+  nalvo.Type("y");
+  EXPECT_TRUE(statusLineIs("[ Paused Shuffle: Off Repeat: Off Volume: -1 Consume: On Single: On ]"))
+      << nalvo.Text();
+  // Another client makes single once only: the next press reads that and turns it off.
+  ASSERT_TRUE(Commands(mpd, {"single oneshot"}));
+  EXPECT_TRUE(
+      statusLineIs("[ Paused Shuffle: Off Repeat: Off Volume: -1 Consume: On Single: Once ]"))
+      << nalvo.Text();
+  nalvo.Type("y");
+  EXPECT_TRUE(statusLineIs("[ Paused Shuffle: Off Repeat: Off Volume: -1 Consume: On ]"))
+      << nalvo.Text();
+  nalvo.Type("C");
+  ASSERT_TRUE(statusLineIs(plain)) << nalvo.Text();
+  EXPECT_EQ(nalvo.Row(19), statusRow);
+
+  // Crossfade has no word on the status line; the server tells.
+  const auto xfade = [&] {
+    auto status = mpd.Command("status");
+    return status ? status->find("xfade: 5\n") != std::string::npos : false;
+  };
+  nalvo.Type("x");
+  EXPECT_TRUE(nalvo.WaitForText("Crossfade On", 3s)) << nalvo.Text();
+  EXPECT_TRUE(xfade());
+  nalvo.Type("x");
+  EXPECT_TRUE(nalvo.WaitForText("Crossfade Off", 3s)) << nalvo.Text();
+  EXPECT_FALSE(xfade());
+  ExpectQuitsOnCtrlC(nalvo);
+}
+
 // The keys at work against a real server, as the user sees them: the status bar follows
 // playback and the modes, the queue empties, the navigation bar follows the view keys, and
 // while the search bar has the focus keys are text, not commands.

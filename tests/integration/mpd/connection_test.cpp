@@ -192,6 +192,8 @@ TEST(ConnectionRun, QuotesArgumentsAndRefusesLineBreaks) {
   // Numbers alone go bare; one other argument and all are quoted.
   ASSERT_TRUE(conn->Run("setvol", {"40"}).has_value());
   ASSERT_TRUE(conn->Run("seekid", {"7", "-3"}).has_value());
+  ASSERT_TRUE(conn->Run("seekcur", {"+5"}).has_value());
+  ASSERT_TRUE(conn->Run("seekcur", {"+-5"}).has_value());
   ASSERT_TRUE(conn->Run("addid", {"12", "3"}).has_value());
   ASSERT_TRUE(conn->Run("addid", {"a b", "3"}).has_value());
   ASSERT_TRUE(conn->Run("play", {"1 2"}).has_value());
@@ -206,7 +208,8 @@ TEST(ConnectionRun, QuotesArgumentsAndRefusesLineBreaks) {
   EXPECT_TRUE(conn->Run("ping").has_value());
   EXPECT_THAT(fake.Received(),
               ElementsAre(R"(find "Artist" "say \"hi\" \\ now" "")", "setvol 40", "seekid 7 -3",
-                          "addid 12 3", R"(addid "a b" "3")", R"(play "1 2")", "ping"));
+                          "seekcur +5", R"(seekcur "+-5")", "addid 12 3", R"(addid "a b" "3")",
+                          R"(play "1 2")", "ping"));
 }
 
 TEST(ConnectionRun, AckFailsTheCommandButKeepsTheConnection) {

@@ -42,12 +42,12 @@ TEST_F(ConfigInit, BuildsTheDefaultsInOrder) {
   EXPECT_EQ(config::HOME_DIR, Home());
   std::vector<std::string> keys;
   for (const auto& [key, value] : config::defaults) keys.push_back(key);
-  EXPECT_EQ(keys, (std::vector<std::string>{"ADDITIONAL_PADDING_X", "ADDITIONAL_PADDING_Y",
-                                            "IMAGE_WIDTH_EXTRA_X", "IMAGE_WIDTH_EXTRA_Y",
-                                            "NETWORK_TYPE", "NETWORK_ADDRESS", "MUSIC_DIRECTORY",
-                                            "DEFAULT_IMAGE_PATH", "CACHE_DIR", "LASTFM_API_URL",
-                                            "MAX_REPLY_MIB", "MPD_OUTPUT_BUFFER_KIB", "MOUSE"}));
-  EXPECT_EQ(config::KEY_MAP.size(), 21u);
+  EXPECT_EQ(keys, (std::vector<std::string>{
+                      "ADDITIONAL_PADDING_X", "ADDITIONAL_PADDING_Y", "IMAGE_WIDTH_EXTRA_X",
+                      "IMAGE_WIDTH_EXTRA_Y", "NETWORK_TYPE", "NETWORK_ADDRESS", "MUSIC_DIRECTORY",
+                      "DEFAULT_IMAGE_PATH", "CACHE_DIR", "LASTFM_API_URL", "MAX_REPLY_MIB",
+                      "MPD_OUTPUT_BUFFER_KIB", "MOUSE", "CROSSFADE"}));
+  EXPECT_EQ(config::KEY_MAP.size(), 26u);
 }
 
 // No configuration file at all: the message, and every lookup answers from the defaults.
@@ -66,6 +66,7 @@ TEST_F(ConfigInit, NoFileGivesTheMessageAndTheDefaults) {
   EXPECT_EQ(config::GetString("CACHE_DIR"), Home() + "/.cache/");
   EXPECT_EQ(config::GetString("GET_COVER_ART_FROM_LAST_FM"), "");
   EXPECT_EQ(config::GetInt("LASTFM_AUTO_CORRECT"), 0);
+  EXPECT_EQ(config::GetInt("CROSSFADE"), 5);
 }
 
 TEST_F(ConfigInit, FileValuesWinOverDefaults) {

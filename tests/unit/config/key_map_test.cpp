@@ -20,11 +20,15 @@ using config_test::TempDir;
 TEST(KeyTables, BuiltInBindingsAndNames) {
   config::BuildKeyTables();
   EXPECT_EQ(config::SPECIAL_KEYS.size(), 18u);
-  EXPECT_EQ(KEY_MAP.size(), 21u);
+  EXPECT_EQ(KEY_MAP.size(), 26u);
   const std::pair<std::int32_t, const char*> someBindings[] = {
-      {108, "showChildrenContent"}, {78, "previousSong"},           {45, "decreaseVolume"},
-      {61, "increaseVolume"},       {51, "navigateToMostPlayed"},   {63, "FocusSearch"},
-      {47, "FocusBuffSearch"},      {100, "deleteSongFromPlaylist"}};
+      {108, "showChildrenContent"}, {78, "previousSong"},
+      {45, "decreaseVolume"},       {61, "increaseVolume"},
+      {51, "navigateToMostPlayed"}, {63, "FocusSearch"},
+      {47, "FocusBuffSearch"},      {100, "deleteSongFromPlaylist"},
+      {'f', "seekForward"},         {'b', "seekBackward"},
+      {'C', "toggleConsume"},       {'y', "toggleSingle"},
+      {'x', "toggleCrossfade"}};
   for (auto [code, command] : someBindings) EXPECT_EQ(KEY_MAP.at(code), command) << code;
 }
 
@@ -129,7 +133,7 @@ TEST_F(GenerateKeyMap, AddsToTheBuiltInBindings) {
   EXPECT_EQ(Bound(' '), "togglePlayBack");
   EXPECT_EQ(Bound('P'), "togglePlayBack");
   EXPECT_EQ(Bound('p'), "togglePlayBack");
-  EXPECT_EQ(KEY_MAP.size(), 23u);
+  EXPECT_EQ(KEY_MAP.size(), config::BUILT_IN_KEYS.size() + 2);
 }
 
 TEST_F(GenerateKeyMap, ABuiltInKeyMovesToTheConfiguredCommand) {

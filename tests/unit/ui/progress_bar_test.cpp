@@ -124,6 +124,52 @@ TEST_F(ProgressFunctionTest, RefusedStatusAndMissingVolume) {
   EXPECT_EQ(p.statusLine, "[[::i] Playing [-:-:-]Shuffle: Off Repeat: On Volume: -1 ]");
 }
 
+// Consume and single show only while on ("oneshot" as once only); the status line itself never
+// changes with them.
+TEST_F(ProgressFunctionTest, ConsumeAndSingleOnlyWhileOn) {
+  const struct {
+    std::string modes;
+    std::vector<std::string> words;
+  } cases[] = {
+      {"consume: 0\nsingle: 0\n", {}},
+      {"", {}},
+      {"consume: 1\nsingle: 0\n", {"Consume: On"}},
+      {"consume: 0\nsingle: oneshot\n", {"Single: Once"}},
+      {"consume: 1\nsingle: 1\n", {"Consume: On", "Single: On"}},
+  };
+  fake.OnCommand("currentsong", "");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.modes);
+    fake.OnCommand("status", "volume: 5\nrepeat: 0\nrandom: 0\nstate: stop\n" + c.modes);
+    const ui::Progress p = ui::progressFunction();
+    EXPECT_EQ(p.statusLine, "[[::i] Stopped [-:-:-]Shuffle: Off Repeat: Off Volume: 5 ]");
+    EXPECT_EQ(p.modeWords, c.words);
+  }
+}
+
+// The mode words go in before the closing " ]" while the border has room, in order; one that
+// does not fit is left out whole, and the ones after it too.
+TEST(WithModeWords, AsManyAsFit) {
+  const std::string line = "[[::i] Playing [-:-:-]Volume: 5 ]";  // 21 cells on screen
+  const std::vector<std::string> both = {"Consume: On", "Single: On"};
+  const struct {
+    int width;
+    std::string want;
+  } cases[] = {
+      {80, "[[::i] Playing [-:-:-]Volume: 5 Consume: On Single: On ]"},
+      {44, "[[::i] Playing [-:-:-]Volume: 5 Consume: On Single: On ]"},
+      {43, "[[::i] Playing [-:-:-]Volume: 5 Consume: On ]"},
+      {33, "[[::i] Playing [-:-:-]Volume: 5 Consume: On ]"},
+      {32, line},
+      {0, line},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.width);
+    EXPECT_EQ(ui::WithModeWords(line, both, c.width), c.want);
+  }
+  EXPECT_EQ(ui::WithModeWords(line, {}, 80), line);
+}
+
 // The renderer hears of each new song once, told apart by title and artist, and "stop" once
 // when nothing plays any more.
 TEST_F(ProgressFunctionTest, SongChangesReachTheRendererOnce) {
@@ -219,6 +265,22 @@ TEST(ProgressBarDraw, StatusInTheBorderSongAndBarInside) {
   EXPECT_EQ(screen.GetContent(19, 3).style.Background(), term::GetColor("white"));
   EXPECT_NE(screen.GetContent(20, 3).style.Background(), term::GetColor("white"));
   EXPECT_EQ(bar.BarText, "01:05/03:20(32.50%)");
+}
+
+// The mode words join the title in the border, and stay out of a border too narrow for them.
+TEST(ProgressBarDraw, ModeWordsInTheBorderWhenTheyFit) {
+  const auto draw = [](int width) {
+    term::MemoryScreen screen(width, 5);
+    ui::ProgressBar bar;
+    bar.SetRect(0, 0, width, 5);
+    bar.SetProgressFunc([] {
+      return ui::Progress{"s\n", "[[::i] Paused [-:-:-]Volume: 70 ]", "", 0, 0, {"Single: On"}};
+    });
+    bar.Draw(screen);
+    return screen.RowText(0);
+  };
+  EXPECT_EQ(draw(40), "┌──────[ Paused Volume: 70 Single: On ]┐");
+  EXPECT_EQ(draw(30), "┌───────[ Paused Volume: 70 ]┐");
 }
 
 // A bar too small for anything still draws without failing.
