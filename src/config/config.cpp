@@ -151,5 +151,8 @@ double GetFloat(std::string_view key) {
 std::vector<std::string> GetStringList(std::string_view key) {
   return GlobalStore().GetStringList(key);
 }
+bool InFile(std::string_view key) {
+  return GlobalStore().InFile(key);
+}
 
 }  // namespace config

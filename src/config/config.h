@@ -59,5 +59,7 @@ std::string GetString(std::string_view key);
 std::int64_t GetInt(std::string_view key);
 double GetFloat(std::string_view key);
 std::vector<std::string> GetStringList(std::string_view key);
+// Whether the configuration file set `key` (where the environment may stand in for it).
+bool InFile(std::string_view key);
 
 }  // namespace config
