@@ -160,5 +160,8 @@ std::vector<std::string> GetStringList(std::string_view key) {
 bool GetBool(std::string_view key) {
   return GlobalStore().GetBool(key);
 }
+bool InFile(std::string_view key) {
+  return GlobalStore().InFile(key);
+}
 
 }  // namespace config

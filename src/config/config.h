@@ -60,5 +60,7 @@ std::int64_t GetInt(std::string_view key);
 double GetFloat(std::string_view key);
 std::vector<std::string> GetStringList(std::string_view key);
 bool GetBool(std::string_view key);
+// Whether the configuration file set `key` (where the environment may stand in for it).
+bool InFile(std::string_view key);
 
 }  // namespace config

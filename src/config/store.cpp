@@ -87,4 +87,8 @@ bool Store::IsSet(std::string_view key) const {
   return Find(key) != nullptr;
 }
 
+bool Store::InFile(std::string_view key) const {
+  return values_.contains(Lower(key));
+}
+
 }  // namespace config

@@ -43,6 +43,8 @@ class Store {
   std::vector<std::string> GetStringList(std::string_view key) const;
   bool GetBool(std::string_view key) const;
   bool IsSet(std::string_view key) const;
+  // Whether the file gave the key a value, an empty one included (a default does not count).
+  bool InFile(std::string_view key) const;
 
  private:
   const Value* Find(std::string_view key) const;

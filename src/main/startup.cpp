@@ -25,6 +25,7 @@
 #include "main/player_modes.h"
 #include "main/screen_loop.h"
 #include "main/search_bar.h"
+#include "main/server_address.h"
 #include "mpd/connection.h"
 #include "mpd/listing.h"
 #include "notify/notification.h"
@@ -104,11 +105,8 @@ int Run() {
 
   config::ReadConfig();
 
-  const std::string networkType = config::GetString("NETWORK_TYPE");
-  const std::string port = config::GetString("MPD_PORT");
-  const std::string networkAddress = config::GetString("NETWORK_ADDRESS");
-  const mpd::Address address = mpd::ComposeAddress(networkType, networkAddress, port);
-
+  // The configuration file, else MPD_HOST and MPD_PORT; a password goes out first of all.
+  const mpd::Address address = ServerAddress(ReadServerSettings());
   auto connection = mpd::Connection::Open(address);
   if (!connection)
     return Fail("Could Not Connect to MPD Server\n", true, connection.error().message);

@@ -186,7 +186,8 @@ core::Result<ConnectionPtr> DialFamily(const HostPort& target, int family, unsig
   return result;
 }
 
-core::Result<ConnectionPtr> Connect(const Address& address, unsigned timeoutMs) {
+// Opens the socket to the server and reads its greeting.
+core::Result<ConnectionPtr> Reach(const Address& address, unsigned timeoutMs) {
   const std::string& type = address.networkType;
   if (type == "unix") {
     if (address.address.empty()) return core::Fail("no socket path given for MPD");
@@ -207,6 +208,34 @@ core::Result<ConnectionPtr> Connect(const Address& address, unsigned timeoutMs) 
     return DialFamily(*target, type == "tcp4" ? AF_INET : AF_INET6, timeoutMs, address.address);
   }
   return core::Fail("unsupported network type " + Quoted(type));
+}
+
+// `text` with every occurrence of `secret` blotted out: what a server says about a refused
+// password must not show the password, should it quote it.
+std::string Blotted(std::string text, std::string_view secret) {
+  for (std::size_t at = text.find(secret); at != std::string::npos; at = text.find(secret, at + 3))
+    text.replace(at, secret.size(), "***");
+  return text;
+}
+
+// Sends the password, first of all, so that every later command runs with its permissions.
+core::Result<void> LogIn(mpd_connection* c, const Address& address) {
+  const Command command{"password", {address.password}};
+  if (auto ok = CheckCommand(command); !ok) return std::unexpected(ok.error());
+  if (mpd_run_password(c, address.password.c_str())) return {};
+  const bool refused = mpd_connection_get_error(c) == MPD_ERROR_SERVER;
+  const std::string cause = Blotted(mpd_connection_get_error_message(c), address.password);
+  if (refused)
+    return core::Fail("server at " + Quoted(address.address) + " refused the password: " + cause);
+  return core::Fail("could not log in to " + Quoted(address.address) + ": " + cause);
+}
+
+// Reaches the server and logs in when there is a password.
+core::Result<ConnectionPtr> Connect(const Address& address, unsigned timeoutMs) {
+  auto conn = Reach(address, timeoutMs);
+  if (!conn || address.password.empty()) return conn;
+  if (auto in = LogIn(conn->get(), address); !in) return std::unexpected(in.error());
+  return conn;
 }
 
 // The time limit as libmpdclient is given it. Debian's libmpdclient 2.20 reads the part

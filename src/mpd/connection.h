@@ -34,10 +34,13 @@ struct mpd_connection;
 namespace mpd {
 
 // Where the server is: the network type ("tcp", "unix", "tcp4", "tcp6") and the composed
-// address ("host:port" for the TCP types, a socket path for "unix").
+// address ("host:port" for the TCP types, a socket path for "unix"); and the password sent
+// on every connection to it before anything else, if any. Messages name the address only:
+// the password never goes anywhere but to the server.
 struct Address {
   std::string networkType;
   std::string address;
+  std::string password{};
 };
 
 // Composes the address from the configuration's NETWORK_TYPE, NETWORK_ADDRESS and
@@ -93,7 +96,9 @@ class Connection {
   // Deadline for the requests that read the whole library.
   static constexpr std::chrono::milliseconds kListingDeadline{120'000};
 
-  // Connects and checks the greeting ("OK MPD ..."). Errors name the address and the cause.
+  // Connects, checks the greeting ("OK MPD ...") and, when the address has a password, logs
+  // in with it before anything else is sent. Errors name the address and the cause (for a
+  // refused password, the server's text).
   // `timeout` limits the connect and every later request; it is rounded up to whole
   // seconds (see TimeoutMs in connection.cpp).
   static core::Result<std::unique_ptr<Connection>> Open(
@@ -178,7 +183,7 @@ class Connection {
   core::Result<std::vector<core::Result<Reply>>> RunEach(std::span<const Command> commands);
 
   // Closes the current socket (sending "close" first while it is still in step with the
-  // server) and connects again to the same address with the same time limit.
+  // server) and connects again to the same address with the same time limit (and password).
   core::Result<void> Reconnect();
 
   // Sends "close" and closes the socket; later calls fail until Reconnect. Safe to call

@@ -108,6 +108,9 @@ ProcessResult RunProgram(const std::filesystem::path& program, const RunOptions&
 ProcessResult RunNalvo(const NalvoHome& home, RunOptions options) {
   options.env.try_emplace("HOME", home.Path().string());
   options.env.try_emplace("XDG_CACHE_HOME", std::nullopt);
+  // The server is the configuration's unless a test says otherwise, whatever the shell has.
+  options.env.try_emplace("MPD_HOST", std::nullopt);
+  options.env.try_emplace("MPD_PORT", std::nullopt);
   if (!options.workingDirectory) options.workingDirectory = home.Path();
   return RunProgram(NALVO_BINARY, options);
 }

@@ -56,8 +56,8 @@ struct RunOptions {
 // session of its own without a controlling terminal.
 ProcessResult RunProgram(const std::filesystem::path& program, const RunOptions& options);
 
-// Runs nalvo with HOME set to `home` and XDG_CACHE_HOME unset unless `options.env` says
-// otherwise.
+// Runs nalvo with HOME set to `home` and XDG_CACHE_HOME, MPD_HOST and MPD_PORT unset unless
+// `options.env` says otherwise.
 ProcessResult RunNalvo(const NalvoHome& home, RunOptions options = {});
 
 }  // namespace testsupport

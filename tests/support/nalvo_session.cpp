@@ -35,13 +35,18 @@ void ConnectHomeTo(const NalvoHome& home, const FakeMpd& mpd,
 std::unique_ptr<PtyTerminal> StartNalvo(const NalvoHome& home, PtyOptions options) {
   options.env.try_emplace("HOME", home.Path().string());
   options.env.try_emplace("XDG_CACHE_HOME", std::nullopt);
+  // The server is the configuration's unless a test says otherwise, whatever the shell has.
+  options.env.try_emplace("MPD_HOST", std::nullopt);
+  options.env.try_emplace("MPD_PORT", std::nullopt);
   if (!options.workingDirectory) options.workingDirectory = home.Path();
   return std::make_unique<PtyTerminal>(NALVO_BINARY, std::move(options));
 }
 
 core::Result<std::unique_ptr<RealMpd>> StartFixtureMpd(std::vector<std::string> extraConfig) {
-  RealMpd::Options options;
-  options.extraConfig = std::move(extraConfig);
+  return StartFixtureMpd(RealMpd::Options{.extraConfig = std::move(extraConfig)});
+}
+
+core::Result<std::unique_ptr<RealMpd>> StartFixtureMpd(RealMpd::Options options) {
   auto mpd = RealMpd::Start(options);
   if (!mpd) return std::unexpected(mpd.error());
   if (auto written = WriteFixtureLibrary((*mpd)->MusicDirectory()); !written)

@@ -28,11 +28,15 @@ void ConnectHomeTo(const NalvoHome& home, const FakeMpd& mpd,
                    const std::vector<std::string>& extraConfig = {});
 
 // Starts the nalvo binary in a pseudo-terminal with HOME set to `home` (and no
-// XDG_CACHE_HOME unless `options.env` says otherwise), working in `home`.
+// XDG_CACHE_HOME, MPD_HOST or MPD_PORT unless `options.env` says otherwise), working in
+// `home`.
 std::unique_ptr<PtyTerminal> StartNalvo(const NalvoHome& home, PtyOptions options = {});
 
 // A real mpd serving the fixture library, scanned and ready. `extraConfig` as in
 // RealMpd::Options.
 core::Result<std::unique_ptr<RealMpd>> StartFixtureMpd(std::vector<std::string> extraConfig = {});
+// The same on a server started with `options` (a socket, a password); its music directory is
+// the fixture library's.
+core::Result<std::unique_ptr<RealMpd>> StartFixtureMpd(RealMpd::Options options);
 
 }  // namespace testsupport

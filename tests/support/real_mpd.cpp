@@ -208,10 +208,13 @@ core::Result<void> RealMpd::Launch(const Options& options, std::uint16_t port, b
     } else {
       conf << "bind_to_address \"" << socketPath_.string() << "\"\n";
     }
+    if (!options.password.empty())
+      conf << "password \"" << options.password << "@read,add,control,admin\"\n";
     for (const std::string& line : options.extraConfig) conf << line << "\n";
     if (!conf.flush()) return core::Fail("cannot write " + configFile_.string());
   }
   port_ = port;
+  password_ = options.password;
 
   // Everything the child needs is prepared before fork: between fork and exec only
   // async-signal-safe calls are allowed.
@@ -285,8 +288,15 @@ std::string RealMpd::Log() const {
 core::Result<std::string> RealMpd::Command(std::string_view line) const {
   auto fd = Greet(socketPath_, port_, kReplyTimeout);
   if (!fd) return std::unexpected(fd.error());
-  if (!SendAll(fd->Get(), std::string(line) + "\n")) return core::Fail(SystemError("send to mpd"));
   LineReader reader(fd->Get(), Clock::now() + kReplyTimeout);
+  if (!password_.empty()) {
+    if (!SendAll(fd->Get(), "password \"" + password_ + "\"\n"))
+      return core::Fail(SystemError("send to mpd"));
+    auto answer = reader.Next();
+    if (!answer) return std::unexpected(answer.error());
+    if (*answer != "OK") return core::Fail("mpd refused the password: " + *answer);
+  }
+  if (!SendAll(fd->Get(), std::string(line) + "\n")) return core::Fail(SystemError("send to mpd"));
   std::string reply;
   for (;;) {
     auto next = reader.Next();

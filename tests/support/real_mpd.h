@@ -42,6 +42,9 @@ class RealMpd {
     std::filesystem::path database{};
     // Raw configuration lines appended as they are, e.g. `max_output_buffer_size "64"`.
     std::vector<std::string> extraConfig{};
+    // Non-empty: the server lets in only clients that give this password (with every
+    // permission), and Command() gives it. Without it a client may do nothing at all.
+    std::string password{};
   };
 
   static core::Result<std::unique_ptr<RealMpd>> Start(Options options);
@@ -64,8 +67,9 @@ class RealMpd {
   const std::filesystem::path& ConfigFile() const { return configFile_; }
   pid_t Pid() const { return pid_; }
 
-  // Sends one command line (already quoted, without its line feed) on a fresh connection
-  // and returns the reply's lines without the final "OK". An "ACK" line is an error.
+  // Sends one command line (already quoted, without its line feed) on a fresh connection,
+  // after the password if the server has one, and returns the reply's lines without the
+  // final "OK". An "ACK" line is an error.
   core::Result<std::string> Command(std::string_view line) const;
 
   // Rescans the music directory and waits until the database is ready again.
@@ -90,6 +94,7 @@ class RealMpd {
   std::filesystem::path logFile_;
   std::filesystem::path socketPath_;
   std::uint16_t port_ = 0;
+  std::string password_;
   pid_t pid_ = -1;
 };
 

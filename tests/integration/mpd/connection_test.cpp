@@ -390,6 +390,55 @@ TEST(ConnectionClose, SendsCloseOnCloseAndOnDestruction) {
   EXPECT_THAT(other.Received(), ElementsAre("close"));
 }
 
+// The password goes out before anything else, the tag limits included, on the first
+// connection and again on every later one.
+TEST(ConnectionOpen, LogsInFirstOnEveryConnection) {
+  FakeMpd fake;
+  mpd::Address address = Tcp(fake);
+  address.password = "s3cret";
+  auto conn = mpd::Connection::Open(address, 5s);
+  ASSERT_TRUE(conn.has_value()) << conn.error().message;
+  (*conn)->LimitTags({"Artist"});
+  ASSERT_TRUE((*conn)->Run("status").has_value());
+  ASSERT_TRUE((*conn)->Reconnect().has_value());
+  ASSERT_TRUE((*conn)->Run("stats").has_value());
+  auto received = fake.Received();
+  // The first socket's "close" may be read after the second socket's first lines.
+  std::erase(received, "close");
+  const std::vector<std::string> login = {"password \"s3cret\"", "tagtypes \"clear\"",
+                                          "tagtypes \"enable\" \"Artist\""};
+  std::vector<std::string> want = login;
+  want.push_back("status");
+  want.insert(want.end(), login.begin(), login.end());
+  want.push_back("stats");
+  EXPECT_EQ(received, want);
+}
+
+// A refused password fails the connect with the server's text, the password blotted out
+// should the server quote it; one that would break the command line is never sent.
+TEST(ConnectionOpen, ARefusedPasswordFailsWithoutShowingIt) {
+  struct Case {
+    const char* password;
+    const char* wantPart;
+    std::vector<std::string> wantReceived;
+  };
+  const Case cases[] = {
+      {"s3cret", "refused the password: incorrect password ***", {"password \"s3cret\""}},
+      {"s3cret\nclear", "contains a line break", {}},
+  };
+  for (const Case& c : cases) {
+    FakeMpd fake;
+    fake.OnCommand("password", FakeMpd::Ack(3, "incorrect password s3cret"));
+    mpd::Address address = Tcp(fake);
+    address.password = c.password;
+    auto conn = mpd::Connection::Open(address, 5s);
+    ASSERT_FALSE(conn.has_value());
+    EXPECT_THAT(conn.error().message, HasSubstr(c.wantPart));
+    EXPECT_THAT(conn.error().message, testing::Not(HasSubstr("s3cret")));
+    EXPECT_EQ(fake.Received(), c.wantReceived);
+  }
+}
+
 TEST(ConnectionClose, ReconnectClosesAHealthySocketFirst) {
   FakeMpd fake;
   auto conn = MustOpen(fake);

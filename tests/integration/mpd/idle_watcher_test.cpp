@@ -83,11 +83,26 @@ TEST(IdleWatcher, ReportsAnotherClientsChangesAndLetsGoAtOnce) {
   EXPECT_LT(Clock::now() - start, 500ms);
 }
 
+// On a server that lets nobody in without the password, the watcher's own connection logs in
+// too: without it "idle" would be refused and no change would ever come.
+TEST(IdleWatcher, LogsInWithTheAddressPassword) {
+  auto server = testsupport::RealMpd::Start({.password = "s3cret"});
+  ASSERT_TRUE(server) << server.error().message;
+  Reports reports;
+  mpd::Address address = mpd::ComposeAddress((*server)->NetworkType(), (*server)->NetworkAddress(),
+                                             (*server)->PortText());
+  address.password = "s3cret";
+  mpd::IdleWatcher watcher(address, reports.OnChanged(), reports.OnLive());
+  ASSERT_TRUE(reports.WaitFor("*"));
+  ASSERT_TRUE((*server)->Command("random 1"));
+  EXPECT_TRUE(reports.WaitFor("options")) << testing::PrintToString(reports.All());
+}
+
 TEST(IdleWatcher, AServerThatDoesNotWaitIsLeftAlone) {
   testsupport::FakeMpd fake;  // answers "idle" with a bare "OK" at once
   Reports reports;
-  mpd::IdleWatcher watcher({"tcp", "127.0.0.1:" + std::to_string(fake.Port())},
-                           reports.OnChanged(), reports.OnLive());
+  mpd::IdleWatcher watcher({"tcp", "127.0.0.1:" + std::to_string(fake.Port())}, reports.OnChanged(),
+                           reports.OnLive());
   ASSERT_TRUE(fake.WaitForReceived("close"));
   EXPECT_EQ(fake.Received(), (std::vector<std::string>{"idle", "close"}));
   ASSERT_TRUE(reports.WaitFor("dead"));

@@ -227,6 +227,39 @@ TEST(Startup, AddressProblemsAreConnectionFailures) {
   }
 }
 
+// The password goes out first of all, before the tag limits, to the server it belongs to:
+// MPD_HOST's to MPD_HOST's server, and never to the one the file names instead.
+TEST(Startup, ThePasswordGoesFirstAndOnlyWhereItBelongs) {
+  struct Case {
+    const char* name;
+    bool fileNamesTheServer;
+    std::vector<std::string> login;
+  };
+  const Case cases[] = {
+      {"MPD_HOST names the server", false, {"password \"s3cret\""}},
+      {"the file names the server", true, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeMpd mpd;
+    ScriptHealthyServer(mpd);
+    testsupport::RunOptions options;
+    options.env = {{"MPD_HOST", "s3cret@127.0.0.1"}, {"MPD_PORT", std::to_string(mpd.Port())}};
+    auto result = RunNalvo(
+        HomeFor(c.fileNamesTheServer ? TcpConfig(mpd.Port()) : "MAX_REPLY_MIB = 1024\n"), options);
+    ASSERT_TRUE(result.Exited()) << result.err;
+    ASSERT_TRUE(mpd.WaitForReceived("close"));
+    auto received = mpd.Received();
+    ASSERT_GE(received.size(), c.login.size() + 1);
+    EXPECT_EQ(std::vector(received.begin(), received.begin() + c.login.size()), c.login);
+    EXPECT_EQ(received[c.login.size()], "tagtypes \"clear\"");
+    EXPECT_EQ(std::count(received.begin(), received.end(), "password \"s3cret\""),
+              static_cast<std::ptrdiff_t>(c.login.size()));
+    EXPECT_EQ(result.out.find("s3cret"), std::string::npos);
+    EXPECT_EQ(result.err.find("s3cret"), std::string::npos);
+  }
+}
+
 TEST(Startup, UnixSocketIgnoresThePort) {
   NalvoHome home;
   FakeMpd::Options options;
