@@ -42,8 +42,18 @@ class OnMopidy : public testing::Test {
   void SetUp() override {
     // Without Mopidy these tests fail: they must not pass on a machine that lacks it.
     ASSERT_TRUE(server_) << startError_;
-    ASSERT_TRUE(server_->Command("stop"));
-    ASSERT_TRUE(server_->Command("clear"));
+    for (const char* line : {"stop", "clear", "setvol 50", "random 0", "repeat 0"})
+      ASSERT_TRUE(server_->Command(line)) << line;
+  }
+
+  // How many songs the server's queue holds.
+  static std::size_t QueueLength() {
+    const std::string queue = server_->Command("playlistinfo").value_or("");
+    std::size_t songs = 0;
+    for (std::size_t at = queue.find("file: "); at != std::string::npos;
+         at = queue.find("file: ", at + 1))
+      ++songs;
+    return songs;
   }
 
   // The song's URI as the server names it ("local:track:...").
@@ -90,6 +100,46 @@ TEST_F(OnMopidy, StartsShowsTheQueueAndTheFilesAndPlays) {
   nalvo->Type("l");
   ASSERT_TRUE(nalvo->WaitForText("Playing", 5s)) << nalvo->Text();
   EXPECT_NE(server_->Command("status").value_or("").find("state: play"), std::string::npos);
+  ExpectQuitsOnCtrlC(*nalvo);
+}
+
+// The other commands on this server: the status words follow the modes and the volume, the
+// database update and deleting work, and adding a folder, which the server does not know by
+// the name the songs' URIs give it, says so while the program goes on.
+TEST_F(OnMopidy, CommandsWorkOrSayWhyNot) {
+  ASSERT_TRUE(server_->Command("add \"" + UriOf("Long Song") + "\""));
+  auto nalvo = StartNalvo();
+  ASSERT_TRUE(nalvo->WaitForText("Shuffle: Off Repeat: Off Volume: 50")) << nalvo->Text();
+
+  nalvo->Type("-");
+  ASSERT_TRUE(nalvo->WaitForText("Volume: 40")) << nalvo->Text();
+  nalvo->Type("z");
+  ASSERT_TRUE(nalvo->WaitForText("Shuffle: On Repeat: Off")) << nalvo->Text();
+  nalvo->Type("r");
+  ASSERT_TRUE(nalvo->WaitForText("Shuffle: On Repeat: On")) << nalvo->Text();
+  nalvo->Type("u");
+  ASSERT_TRUE(nalvo->WaitUntil([&] { return NoticeSays(*nalvo, "Database Updated"); }))
+      << nalvo->Text();
+
+  // A folder cannot be added by that name; the song inside it can.
+  nalvo->Type("2");
+  ASSERT_TRUE(nalvo->WaitForText("local:track:Long")) << nalvo->Text();
+  const int folder = RowOf(*nalvo, "local:track:Long") - kTableY;
+  ASSERT_GE(folder, 0);
+  nalvo->Type("g" + std::string(static_cast<std::size_t>(folder), 'j') + "a");
+  ASSERT_TRUE(nalvo->WaitUntil([&] {
+    return NoticeSays(*nalvo, "Could not add local:track:Long to the Playlist");
+  })) << nalvo->Text();
+  nalvo->Type("l");
+  ASSERT_TRUE(nalvo->WaitForText("Long%20Song.wav")) << nalvo->Text();
+  nalvo->Type("a");
+  ASSERT_TRUE(nalvo->WaitUntil([] { return QueueLength() == 2; })) << nalvo->Text();
+
+  // Deleting from the queue.
+  nalvo->Type("1");
+  ASSERT_TRUE(nalvo->WaitForText("Quiet Hours")) << nalvo->Text();
+  nalvo->Type("d");
+  ASSERT_TRUE(nalvo->WaitUntil([] { return QueueLength() == 1; })) << nalvo->Text();
   ExpectQuitsOnCtrlC(*nalvo);
 }
 
