@@ -14,8 +14,9 @@ struct Error {
   // The few failures a caller acts on rather than only reports.
   enum class Kind {
     kOther,
-    kPeerClosed,  // the other end hung up (e.g. a server dropping a client whose reply
-                  // outgrew its buffer)
+    kPeerClosed,      // the other end hung up (e.g. a server dropping a client whose reply
+                      // outgrew its buffer)
+    kUnknownCommand,  // the server does not know the command or has it switched off
   };
 
   std::string message;

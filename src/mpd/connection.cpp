@@ -263,13 +263,15 @@ enum class ReadEnd {
 // kept, so a directory or playlist entry is skipped together with the attributes that
 // follow it ("Last-Modified", ...). A reply that starts with some other key (status,
 // stats) is one entry, and there "playlist" is the queue version, an ordinary attribute.
+// `withDirectories`: directory entries are kept too, each an entry of its own.
 template <typename Sink>
 class EntryGatherer {
  public:
-  EntryGatherer(Attributes& entry, Sink& sink) : entry_(entry), sink_(sink) {}
+  EntryGatherer(Attributes& entry, Sink& sink, bool withDirectories = false)
+      : entry_(entry), sink_(sink), withDirectories_(withDirectories) {}
 
   void Pair(std::string_view key, std::string_view value) {
-    if (key == "file") {
+    if (key == "file" || (withDirectories_ && key == "directory")) {
       listing_ = true;
       skipping_ = false;
       HandOver();
@@ -294,6 +296,7 @@ class EntryGatherer {
 
   Attributes& entry_;
   Sink& sink_;
+  bool withDirectories_;
   bool listing_ = false;   // an entry key has been seen
   bool skipping_ = false;  // inside a directory or playlist entry
   bool started_ = false;   // a pair has been kept
@@ -343,6 +346,23 @@ std::string CommandLine(const Command& command) {
   }
   line += '\n';
   return line;
+}
+
+// What a refusal with this ACK code means to a caller. Mopidy refuses a command it has
+// switched off (by default "listallinfo") with 0, a code the protocol leaves unused.
+core::Error::Kind AckKind(int code) {
+  return code == MPD_SERVER_ERROR_UNKNOWN_CMD || code == 0 ? core::Error::Kind::kUnknownCommand
+                                                           : core::Error::Kind::kOther;
+}
+
+// The code of an "ACK [code@index] ..." line; -1 when it has none.
+int AckCode(std::string_view line) {
+  constexpr std::string_view kStart = "ACK [";
+  if (!line.starts_with(kStart)) return -1;
+  line.remove_prefix(kStart.size());
+  int code = -1;
+  const auto [end, ec] = std::from_chars(line.data(), line.data() + line.size(), code);
+  return ec == std::errc() && end != line.data() + line.size() && *end == '@' ? code : -1;
 }
 
 // The text of an "ACK [code@index] {command} text" line, as libmpdclient gives it.
@@ -470,7 +490,14 @@ core::Result<Streamed> Connection::Stream(const Command& command, const EntrySin
                                           std::optional<std::chrono::milliseconds> deadline) {
   if (auto ok = CheckCommand(command); !ok) return std::unexpected(ok.error());
   std::lock_guard lock(mutex_);
-  return ExchangeLong(command, deadline.value_or(limits_.deadline), sink);
+  return ExchangeLong(command, deadline.value_or(limits_.deadline), sink, false);
+}
+
+core::Result<Streamed> Connection::Browse(const Command& command, const EntrySink& sink,
+                                          std::optional<std::chrono::milliseconds> deadline) {
+  if (auto ok = CheckCommand(command); !ok) return std::unexpected(ok.error());
+  std::lock_guard lock(mutex_);
+  return ExchangeLong(command, deadline.value_or(limits_.deadline), sink, true);
 }
 
 void Connection::SetLimits(const Limits& limits) {
@@ -525,7 +552,7 @@ core::Result<Streamed> Connection::Exchange(const Command& command,
 
 core::Result<Streamed> Connection::ExchangeLong(const Command& command,
                                                 std::chrono::milliseconds deadline,
-                                                const EntrySink& sink) {
+                                                const EntrySink& sink, bool withDirectories) {
   if (!conn_) return NotConnected();
   mpd_connection* c = conn_.get();
   const int fd = mpd_connection_get_fd(c);
@@ -542,12 +569,12 @@ core::Result<Streamed> Connection::ExchangeLong(const Command& command,
     sink(entry);
   };
   Attributes entry;
-  EntryGatherer gatherer(entry, counted);
+  EntryGatherer gatherer(entry, counted, withDirectories);
   std::size_t budget = limits_.maxReplyBytes;
   ReadEnd end = ReadEnd::kFailed;
   bool refused = false;  // an ACK: the connection stays in step
   bool garbled = false;  // a line that is no "key: value", or more after the end
-  std::string ack;
+  core::Error ack;
   LineReader::Status status = reader.Write(CommandLine(command));
   std::string_view line;
   while (status == LineReader::Status::kLine &&
@@ -560,7 +587,7 @@ core::Result<Streamed> Connection::ExchangeLong(const Command& command,
     }
     if (line.starts_with("ACK ")) {
       refused = true;
-      ack = AckText(line);
+      ack = {AckText(line), AckKind(AckCode(line))};
       break;
     }
     const std::size_t colon = line.find(": ");
@@ -581,7 +608,7 @@ core::Result<Streamed> Connection::ExchangeLong(const Command& command,
   if (end == ReadEnd::kComplete && !garbled && !expired) return out;
   if (expired || end == ReadEnd::kTooLarge)
     return std::unexpected(ReadFailure(expired, end == ReadEnd::kTooLarge, deadline));
-  if (refused) return std::unexpected(core::Error{ack});
+  if (refused) return std::unexpected(ack);
   if (status == LineReader::Status::kTooLong) {
     // As through libmpdclient: the entry that held the line keeps what came before it, the
     // rest of the reply is lost, and the next request needs a socket in step.
@@ -793,7 +820,10 @@ core::Error Connection::TakeError() {
   std::string message = mpd_connection_get_error_message(c);
   // An ACK (and a refused argument) ends only the one request: the connection goes on.
   if (code == MPD_ERROR_SERVER || code == MPD_ERROR_ARGUMENT || code == MPD_ERROR_STATE) {
-    if (mpd_connection_clear_error(c)) return {message};
+    const core::Error::Kind kind =
+        code == MPD_ERROR_SERVER ? AckKind(static_cast<int>(mpd_connection_get_server_error(c)))
+                                 : core::Error::Kind::kOther;
+    if (mpd_connection_clear_error(c)) return {message, kind};
   }
   core::Error::Kind kind = core::Error::Kind::kOther;
   switch (code) {

@@ -117,7 +117,8 @@ class Connection {
   // attributes, so a listing gives one Attributes per song. A reply that starts with any
   // other key (status, stats) is one entry up to its first "file" line; there "playlist" is
   // an ordinary attribute (the queue's version). An empty reply is an empty list. An ACK from the
-  // server is an error whose message is the server's text; the connection stays usable after it. A
+  // server is an error whose message is the server's text (of kind kUnknownCommand when the server
+  // does not know the command or has switched it off); the connection stays usable after it. A
   // transport failure (server gone, time limit passed) breaks the connection: this and later calls
   // fail until Reconnect. An argument holding a line break is refused before anything is sent.
   // A reply cut by a line that is too long is returned as far as it came.
@@ -134,6 +135,12 @@ class Connection {
   // and read in large chunks rather than line by line (see LineReader). Entries handed over
   // before a failure stay handed over; the one being read when it happened is not.
   core::Result<Streamed> Stream(const Command& command, const EntrySink& sink,
+                                std::optional<std::chrono::milliseconds> deadline = {});
+
+  // Stream, handing over the directory entries too, each an entry of its own that starts at
+  // its "directory" line (playlists are still dropped): for walking the library one folder
+  // at a time ("lsinfo").
+  core::Result<Streamed> Browse(const Command& command, const EntrySink& sink,
                                 std::optional<std::chrono::milliseconds> deadline = {});
 
   void SetLimits(const Limits& limits);
@@ -200,9 +207,9 @@ class Connection {
   core::Result<Streamed> Exchange(const Command& command, std::chrono::milliseconds deadline,
                                   const EntrySink& sink);
   // The same for a long list, read past libmpdclient in large chunks; its errors read as
-  // Exchange's would.
+  // Exchange's would. `withDirectories`: as Browse.
   core::Result<Streamed> ExchangeLong(const Command& command, std::chrono::milliseconds deadline,
-                                      const EntrySink& sink);
+                                      const EntrySink& sink, bool withDirectories);
   // The error for a read that ended short: the watchdog, the size limit or the connection
   // itself; the socket is dropped unless the server only refused the command.
   core::Error ReadFailure(bool expired, bool tooLarge, std::chrono::milliseconds deadline);

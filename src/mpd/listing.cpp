@@ -5,7 +5,9 @@
 #include <iterator>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <utility>
+#include <vector>
 
 namespace mpd {
 namespace {
@@ -104,15 +106,77 @@ Command LibraryWindow(std::size_t start, std::size_t end) {
   return Command{"find", {std::string(kWholeLibrary), "window", Range(start, end)}};
 }
 
+// One folder's songs and subfolders, in the server's order. A line too long for the client
+// cuts the folder short: its entries after that line are lost, as there is no asking for
+// the rest of one folder.
+core::Result<Reply> ReadFolder(Connection& connection, std::string_view path) {
+  Reply entries;
+  auto read = connection.Browse(
+      Command{"lsinfo", {std::string(path)}},
+      [&entries](Attributes& entry) { entries.push_back(std::move(entry)); },
+      Connection::kListingDeadline);
+  if (!read) return std::unexpected(read.error());
+  return entries;
+}
+
 }  // namespace
 
-core::Result<Reply> ListAllSongs(Connection& connection) {
-  return ReadLongList(connection, kListAll, LibraryWindow);
+core::Result<std::size_t> WalkLibrary(Connection& connection, const EntrySink& song) {
+  // The folders being walked, from the top down to the one being read, and the next entry
+  // of each: every subfolder is walked where it stands among its siblings, which gives the
+  // listing's order.
+  struct Folder {
+    Reply entries;
+    std::size_t next = 0;
+  };
+  auto top = ReadFolder(connection, "");
+  if (!top) return std::unexpected(top.error());
+  std::vector<Folder> open;
+  open.push_back({std::move(*top)});
+  // A server may show one song in several folders (Mopidy files each under its album,
+  // artist, genre, ...): the library holds it once.
+  std::unordered_set<std::string> seen;
+  std::size_t handed = 0;
+  while (!open.empty()) {
+    Folder& folder = open.back();
+    if (folder.next == folder.entries.size()) {
+      open.pop_back();
+      continue;
+    }
+    Attributes& entry = folder.entries[folder.next++];
+    if (!entry.Has("file")) {
+      auto inner = ReadFolder(connection, entry.Get("directory"));
+      if (!inner) return std::unexpected(inner.error());
+      open.push_back({std::move(*inner)});
+      continue;
+    }
+    if (!seen.emplace(entry.Get("file")).second) continue;
+    song(entry);
+    ++handed;
+  }
+  return handed;
 }
 
 core::Result<std::size_t> ListAllSongs(Connection& connection, const EntrySink& song,
                                        bool windowsFirst) {
-  return ReadLongList(connection, kListAll, LibraryWindow, song, windowsFirst);
+  std::size_t handed = 0;
+  const EntrySink counted = [&handed, &song](Attributes& entry) {
+    ++handed;
+    song(entry);
+  };
+  auto listed = ReadLongList(connection, kListAll, LibraryWindow, counted, windowsFirst);
+  // A server that does not run the listing (Mopidy by default) still lists each folder.
+  if (!listed && listed.error().kind == core::Error::Kind::kUnknownCommand && handed == 0)
+    return WalkLibrary(connection, song);
+  return listed;
+}
+
+core::Result<Reply> ListAllSongs(Connection& connection) {
+  Reply songs;
+  auto read =
+      ListAllSongs(connection, [&songs](Attributes& song) { songs.push_back(std::move(song)); });
+  if (!read) return std::unexpected(read.error());
+  return songs;
 }
 
 bool ListingTooLarge(std::size_t songs, std::size_t bufferBytes) {

@@ -10,6 +10,9 @@
 // while a part is still refused; later lists go straight to windows. A reply line too long
 // for the client costs only its song: reading goes on in windows after it. The parts give
 // the same songs in the same order as the whole list would.
+//
+// A server that does not run the library listing at all (it answers that it does not know the
+// command, or has it switched off) has its folders walked instead, one "lsinfo" each.
 
 #include <cstddef>
 
@@ -26,6 +29,12 @@ core::Result<Reply> ListAllSongs(Connection& connection);
 core::Result<std::size_t> ListAllSongs(Connection& connection, const EntrySink& song,
                                        bool windowsFirst = false);
 core::Result<Reply> ReadQueue(Connection& connection);
+
+// The library read folder by folder ("lsinfo", from the top, each subfolder where it stands
+// among its siblings), each song handed to `song` once however many folders show it: the
+// songs the listing gives, in its order. Returns how many there were; any failure ends the
+// walk.
+core::Result<std::size_t> WalkLibrary(Connection& connection, const EntrySink& song);
 
 // Whether a server whose output buffer holds `bufferBytes` would refuse the whole listing of
 // a library of `songs` songs. An estimate: a song's entry with the tags nalvo asks for takes

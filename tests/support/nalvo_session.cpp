@@ -32,6 +32,15 @@ void ConnectHomeTo(const NalvoHome& home, const FakeMpd& mpd,
   home.WriteMpdConf("music_directory \"/srv/music\"\n");
 }
 
+void ConnectHomeTo(const NalvoHome& home, const Mopidy& mopidy,
+                   const std::vector<std::string>& extraConfig) {
+  std::string config = "NETWORK_TYPE = \"tcp\"\nNETWORK_ADDRESS = \"" + mopidy.NetworkAddress() +
+                       "\"\nMPD_PORT = \"" + mopidy.PortText() + "\"\n";
+  for (const std::string& line : extraConfig) config += line + "\n";
+  home.WriteConfig("toml", config);
+  home.WriteMpdConf("music_directory \"" + mopidy.MusicDirectory().string() + "\"\n");
+}
+
 std::unique_ptr<PtyTerminal> StartNalvo(const NalvoHome& home, PtyOptions options) {
   options.env.try_emplace("HOME", home.Path().string());
   options.env.try_emplace("XDG_CACHE_HOME", std::nullopt);

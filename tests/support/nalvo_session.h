@@ -10,6 +10,7 @@
 
 #include "core/error.h"
 #include "support/fake_mpd.h"
+#include "support/mopidy.h"
 #include "support/nalvo_process.h"
 #include "support/pty_terminal.h"
 #include "support/real_mpd.h"
@@ -25,6 +26,11 @@ void ConnectHomeTo(const NalvoHome& home, const RealMpd& mpd,
 // by `extraConfig` lines, and an mpd.conf naming a music directory that need not exist (a
 // fake server has no files).
 void ConnectHomeTo(const NalvoHome& home, const FakeMpd& mpd,
+                   const std::vector<std::string>& extraConfig = {});
+
+// Writes `home`'s nalvo configuration to reach `mopidy` over TCP, followed by `extraConfig`
+// lines, and an mpd.conf naming its music directory.
+void ConnectHomeTo(const NalvoHome& home, const Mopidy& mopidy,
                    const std::vector<std::string>& extraConfig = {});
 
 // Starts the nalvo binary in a pseudo-terminal with HOME set to `home` (and no

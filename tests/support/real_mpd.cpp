@@ -1,13 +1,8 @@
 #include "support/real_mpd.h"
 
-#include <arpa/inet.h>
 #include <fcntl.h>
-#include <netinet/in.h>
-#include <poll.h>
 #include <signal.h>
 #include <sys/prctl.h>
-#include <sys/socket.h>
-#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -19,6 +14,7 @@
 #include <thread>
 
 #include "core/unique_fd.h"
+#include "support/server_process.h"
 
 namespace testsupport {
 namespace {
@@ -42,116 +38,6 @@ std::string ReadFile(const std::filesystem::path& path) {
   std::ostringstream text;
   text << in.rdbuf();
   return text.str();
-}
-
-// A port that was free a moment ago. Another process may still take it before mpd binds
-// it; Start retries then.
-core::Result<std::uint16_t> FreePort() {
-  core::UniqueFd fd(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
-  if (!fd) return core::Fail(SystemError("socket"));
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  addr.sin_port = 0;
-  if (::bind(fd.Get(), reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0)
-    return core::Fail(SystemError("bind"));
-  socklen_t len = sizeof addr;
-  if (::getsockname(fd.Get(), reinterpret_cast<sockaddr*>(&addr), &len) != 0)
-    return core::Fail(SystemError("getsockname"));
-  return ntohs(addr.sin_port);
-}
-
-// Reads "\n"-terminated lines from a socket, each read bounded by a deadline.
-class LineReader {
- public:
-  LineReader(int fd, Clock::time_point deadline) : fd_(fd), deadline_(deadline) {}
-
-  core::Result<std::string> Next() {
-    for (;;) {
-      if (auto end = buffer_.find('\n', scanned_); end != std::string::npos) {
-        std::string line = buffer_.substr(0, end);
-        buffer_.erase(0, end + 1);
-        scanned_ = 0;
-        return line;
-      }
-      scanned_ = buffer_.size();
-      const auto left =
-          std::chrono::duration_cast<std::chrono::milliseconds>(deadline_ - Clock::now());
-      if (left <= 0ms) return core::Fail("no reply from mpd in time");
-      pollfd p{fd_, POLLIN, 0};
-      const int ready = ::poll(&p, 1, static_cast<int>(left.count()));
-      if (ready < 0 && errno != EINTR) return core::Fail(SystemError("poll"));
-      if (ready <= 0) continue;
-      char chunk[65536];
-      const ssize_t n = ::read(fd_, chunk, sizeof chunk);
-      if (n < 0 && errno != EINTR) return core::Fail(SystemError("read"));
-      if (n == 0) return core::Fail("mpd closed the connection");
-      if (n > 0) buffer_.append(chunk, static_cast<std::size_t>(n));
-    }
-  }
-
- private:
-  int fd_;
-  Clock::time_point deadline_;
-  std::string buffer_;
-  std::size_t scanned_ = 0;
-};
-
-bool SendAll(int fd, std::string_view data) {
-  while (!data.empty()) {
-    const ssize_t n = ::send(fd, data.data(), data.size(), MSG_NOSIGNAL);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    data.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return true;
-}
-
-core::Result<core::UniqueFd> Connect(const std::filesystem::path& socketPath, std::uint16_t port) {
-  if (!socketPath.empty()) {
-    core::UniqueFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
-    if (!fd) return core::Fail(SystemError("socket"));
-    sockaddr_un addr{};
-    addr.sun_family = AF_UNIX;
-    const std::string path = socketPath.string();
-    if (path.size() >= sizeof addr.sun_path) return core::Fail("socket path too long: " + path);
-    std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
-    if (::connect(fd.Get(), reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0)
-      return core::Fail(SystemError("connect " + path));
-    return fd;
-  }
-  core::UniqueFd fd(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
-  if (!fd) return core::Fail(SystemError("socket"));
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  addr.sin_port = htons(port);
-  if (::connect(fd.Get(), reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0)
-    return core::Fail(SystemError("connect 127.0.0.1:" + std::to_string(port)));
-  return fd;
-}
-
-// Opens a connection and checks the greeting.
-core::Result<core::UniqueFd> Greet(const std::filesystem::path& socketPath, std::uint16_t port,
-                                   std::chrono::milliseconds timeout) {
-  auto fd = Connect(socketPath, port);
-  if (!fd) return std::unexpected(fd.error());
-  LineReader reader(fd->Get(), Clock::now() + timeout);
-  auto greeting = reader.Next();
-  if (!greeting) return std::unexpected(greeting.error());
-  if (!greeting->starts_with("OK MPD ")) return core::Fail("unexpected greeting: " + *greeting);
-  return std::move(*fd);
-}
-
-// Waits up to `timeout` for the child to end; true when it has (and was reaped).
-bool Reap(pid_t pid, std::chrono::milliseconds timeout) {
-  const auto deadline = Clock::now() + timeout;
-  for (;;) {
-    const pid_t r = ::waitpid(pid, nullptr, WNOHANG);
-    if (r == pid || (r < 0 && errno == ECHILD)) return true;
-    if (Clock::now() >= deadline) return false;
-    std::this_thread::sleep_for(10ms);
-  }
 }
 
 }  // namespace
@@ -265,11 +151,7 @@ RealMpd::~RealMpd() {
 
 void RealMpd::Stop() {
   if (pid_ <= 0) return;
-  ::kill(pid_, SIGTERM);
-  if (!Reap(pid_, kStopTimeout)) {
-    ::kill(pid_, SIGKILL);
-    ::waitpid(pid_, nullptr, 0);
-  }
+  StopChild(pid_, kStopTimeout);
   pid_ = -1;
 }
 
@@ -286,28 +168,7 @@ std::string RealMpd::Log() const {
 }
 
 core::Result<std::string> RealMpd::Command(std::string_view line) const {
-  auto fd = Greet(socketPath_, port_, kReplyTimeout);
-  if (!fd) return std::unexpected(fd.error());
-  LineReader reader(fd->Get(), Clock::now() + kReplyTimeout);
-  if (!password_.empty()) {
-    if (!SendAll(fd->Get(), "password \"" + password_ + "\"\n"))
-      return core::Fail(SystemError("send to mpd"));
-    auto answer = reader.Next();
-    if (!answer) return std::unexpected(answer.error());
-    if (*answer != "OK") return core::Fail("mpd refused the password: " + *answer);
-  }
-  if (!SendAll(fd->Get(), std::string(line) + "\n")) return core::Fail(SystemError("send to mpd"));
-  std::string reply;
-  for (;;) {
-    auto next = reader.Next();
-    if (!next) return std::unexpected(next.error());
-    if (*next == "OK") break;
-    if (next->starts_with("ACK ")) return core::Fail(*next);
-    reply += *next;
-    reply += '\n';
-  }
-  SendAll(fd->Get(), "close\n");
-  return reply;
+  return RawCommand(socketPath_, port_, line, kReplyTimeout, password_);
 }
 
 core::Result<void> RealMpd::Update(std::chrono::milliseconds timeout) {

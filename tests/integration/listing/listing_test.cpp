@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <chrono>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -226,6 +227,88 @@ TEST(ListAllSongs, OtherFailuresOfTheWholeListingAreNotRetried) {
     EXPECT_THAT(FindWindows(fake), IsEmpty());
     EXPECT_EQ(fake.ConnectionCount(), 1u);
   }
+}
+
+// A server that does not run the listing (mpd's "unknown command", Mopidy's switched-off
+// command) is read folder by folder: one "lsinfo" per folder, each subfolder walked where it
+// stands among its siblings, playlists passed over, and a song shown in two folders kept once.
+TEST(ListAllSongs, WithoutTheListingTheFoldersAreWalked) {
+  for (const int code : {5, 0}) {
+    SCOPED_TRACE(code);
+    FakeMpd fake;
+    fake.OnCommand("listallinfo", FakeMpd::Ack(code, "\"listallinfo\" is not available"));
+    fake.OnCommand("lsinfo \"\"",
+                   "directory: a\nLast-Modified: 2024-01-01T00:00:00Z\nfile: s.flac\nTitle: S\n"
+                   "playlist: p.m3u\nLast-Modified: 2024-01-01T00:00:00Z\ndirectory: b\n");
+    fake.OnCommand("lsinfo \"a\"", "file: a/x.mp3\nTitle: X\nArtist: Y\ndirectory: a/c\n");
+    fake.OnCommand("lsinfo \"a/c\"", "file: a/c/z.ogg\n");
+    fake.OnCommand("lsinfo \"b\"", "file: s.flac\nTitle: S\n");
+    auto conn = Open(mpd::Address{"tcp", "127.0.0.1:" + std::to_string(fake.Port())});
+    ASSERT_TRUE(conn);
+
+    auto songs = mpd::ListAllSongs(*conn);
+    ASSERT_TRUE(songs.has_value()) << songs.error().message;
+    EXPECT_EQ(*songs, (mpd::Reply{{{"file", "a/x.mp3"}, {"Title", "X"}, {"Artist", "Y"}},
+                                  {{"file", "a/c/z.ogg"}},
+                                  {{"file", "s.flac"}, {"Title", "S"}}}));
+    EXPECT_THAT(fake.Received(),
+                ElementsAreArray({"listallinfo \"/\"", "lsinfo \"\"", "lsinfo \"a\"",
+                                  "lsinfo \"a/c\"", "lsinfo \"b\""}));
+  }
+}
+
+// Any other refusal, of the listing or of a folder on the walk, ends the reading.
+TEST(ListAllSongs, OtherRefusalsEndTheWalk) {
+  struct Case {
+    const char* name;
+    int listingCode;
+    std::vector<std::string> received;
+  };
+  const Case cases[] = {
+      {"listing not found", 50, {"listallinfo \"/\""}},
+      {"folder not found", 5, {"listallinfo \"/\"", "lsinfo \"\"", "lsinfo \"a\""}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeMpd fake;
+    fake.OnCommand("listallinfo", FakeMpd::Ack(c.listingCode, "refused"));
+    fake.OnCommand("lsinfo \"\"", "directory: a\nfile: s.flac\n");
+    fake.OnCommand("lsinfo \"a\"", FakeMpd::Ack(50, "No such directory"));
+    auto conn = Open(mpd::Address{"tcp", "127.0.0.1:" + std::to_string(fake.Port())});
+    ASSERT_TRUE(conn);
+
+    auto songs = mpd::ListAllSongs(*conn);
+    ASSERT_FALSE(songs.has_value());
+    EXPECT_THAT(fake.Received(), ElementsAreArray(c.received));
+    EXPECT_TRUE(conn->Run("ping").has_value());
+  }
+}
+
+// On a real server the walk gives what the listing gives, pair for pair and in its order,
+// over a library of a few hundred folders.
+TEST(WalkLibrary, GivesTheListingsSongsInItsOrder) {
+  testsupport::TempDir dir;
+  auto uris = testsupport::WriteGeneratedDatabase(dir.Path() / "db", 3'000);
+  ASSERT_TRUE(uris.has_value()) << uris.error().message;
+  auto server = MustStart({.database = dir.Path() / "db"});
+  ASSERT_TRUE(server);
+  auto conn = Open(*server);
+  ASSERT_TRUE(conn);
+  auto whole = mpd::ListAllSongs(*conn);
+  ASSERT_TRUE(whole.has_value()) << whole.error().message;
+
+  mpd::Reply walked;
+  auto count = mpd::WalkLibrary(
+      *conn, [&walked](mpd::Attributes& song) { walked.push_back(std::move(song)); });
+  ASSERT_TRUE(count.has_value()) << count.error().message;
+  EXPECT_EQ(*count, 3'000u);
+  EXPECT_EQ(walked, *whole);
+  std::set<std::string> folders;  // every artist's folder and every album's within it
+  for (const std::string& uri : *uris) {
+    folders.insert(uri.substr(0, uri.find('/')));
+    folders.insert(uri.substr(0, uri.rfind('/')));
+  }
+  EXPECT_GT(folders.size(), 200u);
 }
 
 // A reply line too long for the client (a 5,000-character title) costs that song's later

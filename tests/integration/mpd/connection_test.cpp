@@ -228,6 +228,31 @@ TEST(ConnectionRun, AckFailsTheCommandButKeepsTheConnection) {
   EXPECT_EQ(fake.ConnectionCount(), 1u);
 }
 
+// A command the server does not know or has switched off (code 5; Mopidy says 0) is told
+// apart from other refusals, through libmpdclient and on the long-list path alike.
+TEST(ConnectionRun, AnUnknownCommandIsToldApart) {
+  FakeMpd fake;
+  fake.OnCommand("listallinfo", FakeMpd::Ack(5, "unknown command \"listallinfo\""));
+  fake.OnCommand("listall", FakeMpd::Ack(0, "\"listall\" has been disabled in the server"));
+  fake.OnCommand("lsinfo", FakeMpd::Ack(50, "No such directory"));
+  auto conn = MustOpen(fake);
+  const mpd::EntrySink ignore = [](mpd::Attributes&) {};
+  using Kind = core::Error::Kind;
+  for (const auto& [command, kind] : {std::pair{"listallinfo", Kind::kUnknownCommand},
+                                      {"listall", Kind::kUnknownCommand},
+                                      {"lsinfo", Kind::kOther}}) {
+    SCOPED_TRACE(command);
+    auto run = conn->Run(command);
+    ASSERT_FALSE(run.has_value());
+    EXPECT_EQ(run.error().kind, kind);
+    auto streamed = conn->Stream({command, {}}, ignore);
+    ASSERT_FALSE(streamed.has_value());
+    EXPECT_EQ(streamed.error().kind, kind);
+    EXPECT_EQ(streamed.error().message, run.error().message);
+  }
+  EXPECT_EQ(fake.ConnectionCount(), 1u);
+}
+
 TEST(ConnectionRunList, SendsOneListAndKeepsRepliesApart) {
   FakeMpd fake;
   fake.OnCommand("lsinfo \"a.flac\"", "file: a.flac\nTitle: A\n");

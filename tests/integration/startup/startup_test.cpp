@@ -121,6 +121,26 @@ TEST(Startup, ALibraryTooLargeForTheServersBufferIsAskedInWindows) {
   }
 }
 
+// A server that does not run the library listing (as Mopidy by default) is read folder by
+// folder, and start-up goes on as with the listing.
+TEST(Startup, AServerWithoutTheListingIsReadFolderByFolder) {
+  FakeMpd mpd;
+  ScriptHealthyServer(mpd);
+  mpd.OnCommand("listallinfo", FakeMpd::Ack(5, "unknown command \"listallinfo\""));
+  mpd.OnCommand("lsinfo \"\"", "directory: a\nLast-Modified: 2024-01-01T00:00:00Z\nfile: s.flac\n");
+  mpd.OnCommand("lsinfo \"a\"", "file: a/x.mp3\nTitle: X\n");
+  auto result = RunNalvo(HomeFor(TcpConfig(mpd.Port())));
+  ASSERT_TRUE(result.Exited()) << result.err;
+  EXPECT_EQ(result.out, "") << "no start-up failure";
+  ASSERT_TRUE(mpd.WaitForReceived("close"));
+  EXPECT_EQ(mpd.Received(),
+            (std::vector<std::string>{"tagtypes \"clear\"",
+                                      "tagtypes \"enable\" \"Artist\" \"Album\" \"Title\" "
+                                      "\"Track\" \"Disc\"",
+                                      "stats", "listallinfo \"/\"", "lsinfo \"\"", "lsinfo \"a\"",
+                                      "playlistinfo", "status", "currentsong", "close"}));
+}
+
 // Each failing step prints its lines and exits non-zero; once the connection is open the
 // server sees "close" before the program ends, unless the server itself hung up.
 TEST(Startup, FailuresPrintTheirLinesAndExitNonZero) {
@@ -136,6 +156,13 @@ TEST(Startup, FailuresPrintTheirLinesAndExitNonZero) {
        [](FakeMpd& m) {
          ScriptHealthyServer(m);
          m.OnCommand("listallinfo", FakeMpd::Ack(50, "No such directory"));
+       },
+       Red("Could Not Generate the File Map") + kPortHint, true},
+      {"a folder refused while the folders are walked",
+       [](FakeMpd& m) {
+         ScriptHealthyServer(m);
+         m.OnCommand("listallinfo", FakeMpd::Ack(5, "unknown command \"listallinfo\""));
+         m.OnCommand("lsinfo", FakeMpd::Ack(50, "No such directory"));
        },
        Red("Could Not Generate the File Map") + kPortHint, true},
       {"status refused",
