@@ -37,7 +37,11 @@ void CellBuffer::Set(int x, int y, char32_t mainc, std::span<const char32_t> com
   if (!Contains(x, y)) return;
   Cell& cell = At(x, y);
   cell.main = mainc;
-  cell.combining.assign(combining.begin(), combining.end());
+  // Nearly every cell has no combining characters, and clearing is far cheaper than assigning.
+  if (combining.empty())
+    cell.combining.clear();
+  else
+    cell.combining.assign(combining.begin(), combining.end());
   cell.style = style;
   // A zero-width main character is drawn on a blank of its own, so it still takes a column.
   cell.width = CharWidth(mainc) == 2 ? 2 : 1;
