@@ -47,7 +47,7 @@ core::Result<void> Init() {
   GlobalStore() = Store();
 
   defaults.clear();
-  defaults.reserve(14);
+  defaults.reserve(15);
   defaults.emplace_back("ADDITIONAL_PADDING_X", Value{std::int64_t{12}});
   defaults.emplace_back("ADDITIONAL_PADDING_Y", Value{std::int64_t{16}});
   defaults.emplace_back("IMAGE_WIDTH_EXTRA_X", Value{-1.5});
@@ -75,6 +75,10 @@ core::Result<void> Init() {
   defaults.emplace_back("MOUSE", Value{true});
   // Seconds of crossfade that "toggleCrossfade" switches on.
   defaults.emplace_back("CROSSFADE", Value{std::int64_t{5}});
+  // How the cover is drawn: "auto" takes the X11 overlay where it works, else what the
+  // terminal draws itself (the APC graphics protocol, then sixel); or one of "x11", "kitty",
+  // "sixel", "none".
+  defaults.emplace_back("COVER_ART_PROTOCOL", Value{std::string("auto")});
 
   BuildKeyTables();
   return {};

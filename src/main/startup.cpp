@@ -30,6 +30,7 @@
 #include "mpd/listing.h"
 #include "notify/notification.h"
 #include "render/renderer.h"
+#include "term/graphics.h"
 #include "ui/app.h"
 #include "ui/image_area.h"
 #include "ui/shared.h"
@@ -71,6 +72,8 @@ struct ServiceUnhooker {
     globals::Renderer = nullptr;
     ui::ConnectRenderer(nullptr);
     ui::SetImageAreaListener(nullptr);
+    term::Graphics().SetListener(nullptr);
+    term::Graphics().SetWake(nullptr);
   }
 };
 
@@ -138,6 +141,11 @@ int Run() {
   globals::Ui = ui::NewApplication(MakeTerminalScreen);
   notify::ConnectUI(globals::Ui);
   ui::Application& screen = *globals::Ui;
+  // Pictures the terminal draws itself: the screen asks what it can draw when it starts, the
+  // renderer hears the answer, and each picture it hands over is written after a frame.
+  term::Graphics().SetProbeWanted(render::WantsTerminalGraphics(render::CoverProtocolFromConfig()));
+  term::Graphics().SetListener([raw = renderer.get()] { raw->AreaChanged(); });
+  term::Graphics().SetWake([app = screen.App.get()] { app->Draw(); });
 
   // The library streams in and is filed song by song: the tree, the index and the word
   // list come out of one pass, and the listing is never held whole.

@@ -26,8 +26,17 @@ class CoverBackend {
   virtual void Hide() = 0;
 };
 
+// What draws the cover (COVER_ART_PROTOCOL): kAuto takes the X11 overlay where it works,
+// else what the terminal said it draws (the APC graphics protocol, then sixel), else nothing.
+enum class CoverProtocol { kAuto, kX11, kKitty, kSixel, kNone };
+// The setting; an unknown name reads as kAuto.
+CoverProtocol CoverProtocolFromConfig();
+// Whether `protocol` may need the terminal's own graphics, so that the screen must ask.
+bool WantsTerminalGraphics(CoverProtocol protocol);
+
 // The real thing: the lookup through the cache, the song file and Last.fm, the image box of
-// the screen and the terminal's cell size, and the X11 overlay.
+// the screen and the terminal's cell size, and the X11 overlay or the terminal's graphics
+// (handed to the screen through term::Graphics()).
 std::unique_ptr<CoverBackend> NewCoverBackend();
 
 }  // namespace render

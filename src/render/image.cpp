@@ -108,6 +108,14 @@ Placement PlaceCover(const ui::ImageArea& area, std::pair<float, float> cell,
           cut((settings.extraY + cellHeight) * static_cast<float>(area.ImgH))};
 }
 
+Placement PlaceInCells(const ui::ImageArea& area, std::pair<float, float> cell) {
+  const int columns = area.ImgW - 2;
+  const int rows = area.ImgH - 2;
+  if (columns <= 0 || rows <= 0) return {};
+  return {area.ImgX + 1, area.ImgY + 1, static_cast<int>(static_cast<float>(columns) * cell.first),
+          static_cast<int>(static_cast<float>(rows) * cell.second)};
+}
+
 core::Result<Image> GetImg(const std::string& uri, const Placement& placement) {
   if (placement.Empty()) return core::Fail("no room for a picture");
   auto image = LoadImage(uri);

@@ -68,6 +68,10 @@ struct Placement {
 Placement PlaceCover(const ui::ImageArea& area, std::pair<float, float> cell,
                      const CoverSettings& settings);
 
+// The picture's place when the terminal draws it: x and y are the column and row of the
+// first cell inside the box's border, width and height the pixels of the cells inside it.
+Placement PlaceInCells(const ui::ImageArea& area, std::pair<float, float> cell);
+
 // Loads the picture at `uri` and scales it for `placement`; an error when it cannot be read
 // or decoded, or the placement is empty.
 core::Result<Image> GetImg(const std::string& uri, const Placement& placement);

@@ -197,6 +197,11 @@ void X11Overlay::Hide() {
   Failed();
 }
 
+bool X11Overlay::Available() {
+  if (!off_ && !display_ && !Connect()) off_ = true;
+  return !off_;
+}
+
 void X11Overlay::FreePixmap() {
   if (pixmap_ == 0) return;
   XFreePixmap(display_.get(), pixmap_);

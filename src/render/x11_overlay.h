@@ -39,6 +39,9 @@ class X11Overlay {
   bool Show(const Image& image, int x, int y);
   // Takes the picture off the window (it stays ready for the next Show).
   void Hide();
+  // Whether pictures can show at all: an X server and the terminal's window, connecting on
+  // first use.
+  bool Available();
 
  private:
   // Connects and finds the terminal's window; false when either fails.

@@ -1,7 +1,7 @@
 #pragma once
 
 // The events a screen reports: keys, mouse buttons and wheel, size changes and terminal
-// errors. Plain values, safe to pass between threads.
+// errors, and the terminal's answers to its questions. Plain values, safe to pass between threads.
 
 #include <chrono>
 #include <cstdint>
@@ -154,7 +154,18 @@ struct ErrorEvent {
   friend bool operator==(const ErrorEvent&, const ErrorEvent&) = default;
 };
 
-using Event = std::variant<KeyEvent, MouseEvent, ResizeEvent, ErrorEvent>;
+// An answer of the terminal to a question the screen asked, never something the user typed:
+// the graphics protocol's reply "ESC _ G text ESC \", the primary device attributes
+// "CSI ? text c", or the cell size in pixels "CSI 6 ; height ; width t" (text "6;h;w").
+struct ReplyEvent {
+  enum class Kind : std::uint8_t { kGraphics, kAttributes, kCellSize };
+  Kind kind = Kind::kAttributes;
+  std::string text;
+
+  friend bool operator==(const ReplyEvent&, const ReplyEvent&) = default;
+};
+
+using Event = std::variant<KeyEvent, MouseEvent, ResizeEvent, ErrorEvent, ReplyEvent>;
 
 // Readable name of a key event ("Ctrl+Up", "Rune[a]", "Alt+Rune[x]", "Enter"), for
 // diagnostics and tests.

@@ -31,6 +31,10 @@ class FrameWriter {
 
   // Forgets what the terminal shows, so that the next Write repaints it all.
   void Invalidate();
+  // Whether the next Write of `frame` clears the terminal and repaints it all.
+  bool WillRepaint(const CellBuffer& frame) const {
+    return repaint_ || shown_.Width() != frame.Width() || shown_.Height() != frame.Height();
+  }
 
  private:
   void MoveTo(int x, int y, const CellBuffer& frame, std::string& out);

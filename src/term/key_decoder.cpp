@@ -11,6 +11,8 @@ namespace {
 constexpr char kEsc = '\x1b';
 // Longest CSI we wait for; anything longer is noise and is dropped.
 constexpr std::size_t kMaxSequence = 64;
+// Longest APC we wait for: the terminal's answers are a few dozen bytes.
+constexpr std::size_t kMaxString = 4096;
 
 KeyEvent Rune(char32_t c, ModMask mods = ModMask::kNone) {
   return {Key::kRune, c, mods};
@@ -189,6 +191,23 @@ std::optional<MouseEvent> SgrMouse(std::string_view parameters, bool released) {
   return event;
 }
 
+// An APC, "ESC _ ... ESC \" (or ended by BEL): the graphics protocol's answer when it starts
+// with 'G', else dropped whole.
+std::optional<std::pair<std::size_t, std::optional<Event>>> ParseApc(std::string_view in) {
+  for (std::size_t i = 2; i < in.size(); ++i) {
+    if (in[i] != '\a' && in[i] != kEsc) continue;
+    if (in[i] == kEsc && i + 1 == in.size()) return std::nullopt;
+    // An ESC that does not end the string breaks it off and is read again.
+    if (in[i] == kEsc && in[i + 1] != '\\') return std::pair{i, std::optional<Event>()};
+    const std::size_t end = i + (in[i] == kEsc ? 2 : 1);
+    if (in[2] != 'G') return std::pair{end, std::optional<Event>()};
+    return std::pair{end, std::optional<Event>(ReplyEvent{ReplyEvent::Kind::kGraphics,
+                                                          std::string(in.substr(3, i - 3))})};
+  }
+  if (in.size() >= kMaxString) return std::pair{in.size(), std::optional<Event>()};
+  return std::nullopt;
+}
+
 }  // namespace
 
 void KeyDecoder::AddSequence(std::string bytes, KeyEvent event) {
@@ -211,16 +230,20 @@ void KeyDecoder::Feed(std::string_view bytes, Clock::time_point now, std::vector
 void KeyDecoder::Expire(Clock::time_point now, std::vector<Event>& out) {
   if ((pending_.empty() && !skippingSequence_) || now < pendingSince_ + kEscapeDelay) return;
   skippingSequence_ = false;
+  std::optional<KeyEvent> key;
   if (pending_.size() == 1 && pending_[0] == kEsc) {
-    out.push_back(ControlKey(27));
+    key = ControlKey(27);
   } else if (pending_.size() == 2 && pending_[0] == kEsc &&
-             (pending_[1] == '[' || pending_[1] == 'O' || pending_[1] == kEsc)) {
-    // Nothing followed the introducer: the user typed Alt with '[' or 'O', or Alt+Escape.
-    out.emplace_back(pending_[1] == kEsc ? KeyEvent{Key::kEscape, 27, ModMask::kAlt}
-                                         : Rune(static_cast<char32_t>(pending_[1]), ModMask::kAlt));
+             (pending_[1] == '[' || pending_[1] == 'O' || pending_[1] == '_' ||
+              pending_[1] == kEsc)) {
+    // Nothing followed the introducer: the user typed Alt with '[', 'O' or '_', or
+    // Alt+Escape.
+    key = pending_[1] == kEsc ? KeyEvent{Key::kEscape, 27, ModMask::kAlt}
+                              : Rune(static_cast<char32_t>(pending_[1]), ModMask::kAlt);
   }
   // Any other remainder is a sequence that never finished: dropped whole.
   pending_.clear();
+  if (key) out.emplace_back(std::in_place_type<KeyEvent>, *key);
 }
 
 std::optional<KeyDecoder::Clock::time_point> KeyDecoder::Deadline() const {
@@ -299,6 +322,12 @@ KeyDecoder::Parsed KeyDecoder::ParseEscape(std::string_view in) const {
   }
   const char next = in[1];
   if (next == '[') return ParseCsi(in);
+  if (next == '_') {
+    const auto apc = ParseApc(in);
+    if (!apc) return {Status::kIncomplete};
+    if (!apc->second) return {Status::kDrop, apc->first};
+    return {Status::kEvent, apc->first, *apc->second};
+  }
   if (next == 'O') return ParseSs3(in);
 
   Parsed inner;
@@ -351,9 +380,20 @@ KeyDecoder::Parsed KeyDecoder::ParseCsi(std::string_view in) const {
     }
     return drop;
   }
+  // The device attributes the screen asked for at start-up.
+  if (parameters.starts_with('?') && final == 'c') {
+    if (!SplitParameters(parameters.substr(1))) return drop;
+    return {Status::kEvent, i + 1,
+            ReplyEvent{ReplyEvent::Kind::kAttributes, std::string(parameters.substr(1))}};
+  }
   if (!parameters.empty() && (parameters[0] < '0' || parameters[0] > ';')) return drop;
   const auto values = SplitParameters(parameters);
   if (!values) return drop;
+  if (final == 't') {
+    if (Parameter(*values, 0, -1) != 6 || values->size() != 3) return drop;
+    return {Status::kEvent, i + 1,
+            ReplyEvent{ReplyEvent::Kind::kCellSize, std::string(parameters)}};
+  }
 
   const ModMask mods = ModifiersFromParameter(Parameter(*values, 1, 1));
   if (auto key = LetterKey(final)) return {Status::kEvent, i + 1, Named(*key, mods)};

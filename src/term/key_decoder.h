@@ -3,8 +3,9 @@
 // Turns the bytes a terminal sends into key and mouse events: UTF-8 characters, control
 // keys, xterm cursor and function-key sequences with their modifiers, ESC-prefixed Alt keys,
 // SGR mouse reports ("CSI < b;x;y M" or "m"), and a lone Escape once no more bytes follow
-// within kEscapeDelay. Sequences it does not know are dropped whole, so they never show up
-// as stray characters.
+// within kEscapeDelay. The terminal's answers to the screen's questions (device attributes,
+// cell size, the graphics protocol's APC) become ReplyEvents, never keys. Sequences it does
+// not know are dropped whole, so they never show up as stray characters.
 //
 // Owns only its pending bytes; used by one thread (the screen's polling thread). Time is
 // passed in by the caller, so tests drive it without sleeping.
@@ -30,8 +31,9 @@ class KeyDecoder {
   // xterm rules do not cover. Only sequences starting with ESC are useful here.
   void AddSequence(std::string bytes, KeyEvent event);
 
-  // Takes bytes read at `now` and appends every key and mouse event they complete to `out`
-  // (only KeyEvent and MouseEvent; a mouse event carries `now` as its time). A sequence cut
+  // Takes bytes read at `now` and appends every key, mouse and reply event they complete to
+  // `out` (only KeyEvent, MouseEvent and ReplyEvent; a mouse event carries `now` as its
+  // time). A sequence cut
   // off at the end of `bytes` waits for the next call.
   void Feed(std::string_view bytes, Clock::time_point now, std::vector<Event>& out);
 

@@ -105,6 +105,9 @@ core::Result<void> TerminalScreen::Init() {
   state_.compare_exchange_strong(expected, State::kActive);
 
   output_ = caps_.enterCa + caps_.keypadOn + caps_.hideCursor;
+  // Asked now and settled when the answers come, so that a silent terminal costs nothing.
+  if (Graphics().ProbeWanted())
+    output_ += probe_.Start(!Environment("TMUX").empty(), KeyDecoder::Clock::now());
   Flush();
   return {};
 }
@@ -169,7 +172,20 @@ void TerminalScreen::Show() {
   if (state_.load() != State::kActive) return;
   ApplyPendingSize();
   output_.clear();
+  GraphicsPort& graphics = Graphics();
+  // A picture that went away is painted over by a frame that repaints every cell.
+  if (graphics.TakeRepaint()) writer_->Invalidate();
+  const bool repaint = writer_->WillRepaint(cells_);
   writer_->Write(cells_, cursor_, output_);
+  // Pictures after the frame, never inside it; the cursor and pen kept as the frame left
+  // them, which the diff of the next frame counts on.
+  if (std::string picture = graphics.After(repaint); !picture.empty())
+    output_ +=
+        "\x1b"
+        "7" +
+        picture +
+        "\x1b"
+        "8";
   Flush();
 }
 
@@ -226,9 +242,11 @@ std::optional<Event> TerminalScreen::PollEvent() {
     }
 
     int timeout = -1;
-    if (auto deadline = decoder_.Deadline()) {
+    for (auto deadline : {decoder_.Deadline(), probe_.Deadline()}) {
+      if (!deadline) continue;
       const auto left = std::chrono::ceil<std::chrono::milliseconds>(*deadline - Clock::now());
-      timeout = static_cast<int>(std::max<std::int64_t>(left.count(), 0));
+      const int ms = static_cast<int>(std::max<std::int64_t>(left.count(), 0));
+      timeout = timeout < 0 ? ms : std::min(timeout, ms);
     }
     // After an error only Fini (through the wake pipe) can end the wait.
     pollfd fds[2] = {{wakeRead_.Get(), POLLIN, 0}, {errorReported_ ? -1 : tty_.Get(), POLLIN, 0}};
@@ -250,9 +268,20 @@ std::optional<Event> TerminalScreen::PollEvent() {
       }
     }
     decoder_.Expire(Clock::now(), decoded);
+    TakeReplies(decoded);
+    if (probe_.Expire(Clock::now())) Graphics().Decide(probe_.Support());
     inputs_.insert(inputs_.end(), decoded.begin(), decoded.end());
     decoded.clear();
   }
+}
+
+void TerminalScreen::TakeReplies(std::vector<Event>& decoded) {
+  std::erase_if(decoded, [this](const Event& event) {
+    const auto* reply = std::get_if<ReplyEvent>(&event);
+    if (reply == nullptr) return false;
+    if (probe_.Answer(*reply) || probe_.Support().decided) Graphics().Decide(probe_.Support());
+    return true;
+  });
 }
 
 }  // namespace term

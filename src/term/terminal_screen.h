@@ -2,7 +2,10 @@
 
 // The screen on the user's terminal. Init opens the controlling terminal (/dev/tty), reads
 // TERM's capabilities from terminfo, switches to raw mode and the alternate screen and
-// hides the cursor; Fini (or the destructor, or a fatal signal) gives it all back.
+// hides the cursor; Fini (or the destructor, or a fatal signal) gives it all back. When the
+// program wants pictures (Graphics().ProbeWanted()), Init also asks the terminal what it can
+// draw them with; the answers come through the polling thread, and the pictures handed to
+// Graphics() are written after the frames.
 //
 // Owns the terminal descriptor, the cell grid and the key decoder; the modes to restore are
 // kept by the process-wide guard (terminal_guard.h), where a signal handler can reach them.
@@ -22,6 +25,7 @@
 #include "core/unique_fd.h"
 #include "term/cell_buffer.h"
 #include "term/frame_writer.h"
+#include "term/graphics.h"
 #include "term/key_decoder.h"
 #include "term/screen.h"
 #include "term/terminfo.h"
@@ -62,6 +66,8 @@ class TerminalScreen final : public Screen {
   void ApplyPendingSize();
   void Flush();
   void Wake() const;
+  // Takes the terminal's answers out of `decoded` into the probe (polling thread).
+  void TakeReplies(std::vector<Event>& decoded);
   std::optional<ScreenSize> QuerySize() const;
 
   enum class State { kNew, kActive, kFinished };
@@ -81,6 +87,7 @@ class TerminalScreen final : public Screen {
 
   // Polling thread.
   KeyDecoder decoder_;
+  GraphicsProbe probe_;       // the question about pictures asked at Init, and its answers
   std::deque<Event> inputs_;  // keys and mouse reports decoded, not yet returned
   bool readFailed_ = false;
   bool errorReported_ = false;

@@ -7,8 +7,8 @@
 #include <string_view>
 #include <utility>
 
-#include "support/nalvo_session.h"
 #include "core/utf8.h"
+#include "support/nalvo_session.h"
 
 namespace e2e {
 
@@ -139,12 +139,14 @@ core::Result<std::unique_ptr<Session>> StartSession(SessionOptions options) {
       return std::unexpected(prepared.error());
   }
   testsupport::ConnectHomeTo(session->home, *session->mpd, options.config);
-  session->nalvo = testsupport::StartNalvo(session->home,
-                                           testsupport::PtyOptions{.cols = options.cols,
-                                                                   .rows = options.rows,
-                                                                   .cellWidth = options.cellWidth,
-                                                                   .cellHeight = options.cellHeight,
-                                                                   .env = std::move(options.env)});
+  session->nalvo = testsupport::StartNalvo(
+      session->home, testsupport::PtyOptions{.cols = options.cols,
+                                             .rows = options.rows,
+                                             .cellWidth = options.cellWidth,
+                                             .cellHeight = options.cellHeight,
+                                             .env = std::move(options.env),
+                                             .answers = std::move(options.answers),
+                                             .silent = options.silent});
   // The navigation bar is drawn with the first frame; the rest of it follows at once.
   if (!session->nalvo->WaitForText("PlayList"))
     return core::Fail("nalvo drew no screen:\n" + session->nalvo->Text());

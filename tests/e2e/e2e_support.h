@@ -89,6 +89,9 @@ struct SessionOptions {
   std::map<std::string, std::optional<std::string>> env{};
   int cellWidth = 0;
   int cellHeight = 0;
+  // What the terminal answers besides the emulator's own, as PtyOptions::answers.
+  std::vector<std::pair<std::string, std::string>> answers{};
+  bool silent = false;  // as PtyOptions::silent
 };
 
 // Starts the server, runs `prepare`, starts nalvo and waits until its screen is up.

@@ -45,8 +45,9 @@ PtyTerminal::PtyTerminal(const std::filesystem::path& program, PtyOptions option
   }
   cellWidth_ = options.cellWidth;
   cellHeight_ = options.cellHeight;
+  answers_ = std::move(options.answers);
   SetSize(options.cols, options.rows);
-  emulator_.SetReplySink([this](std::string_view reply) { Type(reply); });
+  if (!options.silent) emulator_.SetReplySink([this](std::string_view reply) { Type(reply); });
 
   // Everything the child needs is prepared before fork: only async-signal-safe calls
   // happen between fork and exec.
@@ -136,6 +137,11 @@ bool PtyTerminal::Pump(std::chrono::milliseconds wait) {
   if (n <= 0) return false;
   const std::string_view bytes(buffer, static_cast<std::size_t>(n));
   output_.append(bytes);
+  std::erase_if(answers_, [this](const auto& answer) {
+    if (output_.find(answer.first) == std::string::npos) return false;
+    Type(answer.second);
+    return true;
+  });
   emulator_.Feed(bytes);
   return true;
 }

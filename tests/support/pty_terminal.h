@@ -41,6 +41,12 @@ struct PtyOptions {
   // TERM is xterm-256color and COLORTERM unset unless given here.
   std::map<std::string, std::optional<std::string>> env{};
   std::optional<std::filesystem::path> workingDirectory{};
+  // Answers the emulated terminal gives besides its own: once the program has written the
+  // first text, the second is typed back, before anything the emulator answers to the same
+  // output (as a terminal answering in order would). Each answer is given once.
+  std::vector<std::pair<std::string, std::string>> answers{};
+  // A terminal that answers nothing: the emulator's own answers are not sent either.
+  bool silent = false;
 };
 
 // What the keyboard sends for the keys tests type (xterm, cursor keys in normal mode).
@@ -121,6 +127,7 @@ class PtyTerminal {
   void SetSize(int cols, int rows);
 
   core::UniqueFd master_;
+  std::vector<std::pair<std::string, std::string>> answers_;  // those not yet given
   int cellWidth_ = 0;
   int cellHeight_ = 0;
   pid_t pid_ = -1;

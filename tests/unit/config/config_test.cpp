@@ -46,7 +46,7 @@ TEST_F(ConfigInit, BuildsTheDefaultsInOrder) {
                       "ADDITIONAL_PADDING_X", "ADDITIONAL_PADDING_Y", "IMAGE_WIDTH_EXTRA_X",
                       "IMAGE_WIDTH_EXTRA_Y", "NETWORK_TYPE", "NETWORK_ADDRESS", "MUSIC_DIRECTORY",
                       "DEFAULT_IMAGE_PATH", "CACHE_DIR", "LASTFM_API_URL", "MAX_REPLY_MIB",
-                      "MPD_OUTPUT_BUFFER_KIB", "MOUSE", "CROSSFADE"}));
+                      "MPD_OUTPUT_BUFFER_KIB", "MOUSE", "CROSSFADE", "COVER_ART_PROTOCOL"}));
   EXPECT_EQ(config::KEY_MAP.size(), 26u);
 }
 

@@ -33,6 +33,13 @@ Event Mouse(int x, int y, MouseButton button, bool released = false, ModMask mod
       .x = x, .y = y, .button = button, .released = released, .motion = motion, .mods = mods};
 }
 
+Event Reply(ReplyEvent::Kind kind, std::string text) {
+  return ReplyEvent{kind, std::move(text)};
+}
+constexpr auto kGraphics = ReplyEvent::Kind::kGraphics;
+constexpr auto kAttributes = ReplyEvent::Kind::kAttributes;
+constexpr auto kCellSize = ReplyEvent::Kind::kCellSize;
+
 std::string Names(const std::vector<Event>& events) {
   std::string out;
   for (const auto& e : events) {
@@ -42,6 +49,8 @@ std::string Names(const std::vector<Event>& events) {
       out += "Mouse[" + std::to_string(static_cast<int>(mouse->button)) + "@" +
              std::to_string(mouse->x) + "," + std::to_string(mouse->y) +
              (mouse->released ? " up" : "") + (mouse->motion ? " move" : "") + "] ";
+    } else if (const auto* reply = std::get_if<ReplyEvent>(&e)) {
+      out += "Reply" + std::to_string(static_cast<int>(reply->kind)) + "[" + reply->text + "] ";
     }
   }
   return out;
@@ -141,9 +150,22 @@ const std::vector<Case>& Cases() {
        {Rune(U'a'), Mouse(1, 2, MouseButton::kLeft), Rune(U'b'),
         Mouse(1, 2, MouseButton::kLeft, true)}},
       {"\x1b[<0;10;5Mx", {Mouse(9, 4, MouseButton::kLeft), Rune(U'x')}},
+      // The terminal's answers to the screen's questions are replies, never keys.
+      {"\x1b_Gi=31;OK\x1b\\x", {Reply(kGraphics, "i=31;OK"), Rune(U'x')}},
+      {"\x1b_Gi=31;EINVAL:bad\a", {Reply(kGraphics, "i=31;EINVAL:bad")}},
+      {"\x1b[?62;4;22c", {Reply(kAttributes, "62;4;22")}},
+      {"\x1b[?1;2cx", {Reply(kAttributes, "1;2"), Rune(U'x')}},
+      {"\x1b[6;20;10t", {Reply(kCellSize, "6;20;10")}},
+      {"\x1b_Gi=31;OK\x1b\\\x1b[?64;4c", {Reply(kGraphics, "i=31;OK"), Reply(kAttributes, "64;4")}},
+      {"a\x1b[6;16;8t\x1b[?1;2cb",
+       {Rune(U'a'), Reply(kCellSize, "6;16;8"), Reply(kAttributes, "1;2"), Rune(U'b')}},
+      {"\x1b_", {Rune(U'_', kAlt)}},
+      // Other strings and window reports are dropped; an ESC inside a string breaks it off.
+      {"\x1b_Xyz\x1b\\x", {Rune(U'x')}},
+      {"\x1b_Gab\x1b[A", {Named(Key::kUp)}},
+      {"\x1b[4;600;800tx", {Rune(U'x')}},
       // Unknown or malformed input is dropped whole, never turned into characters.
       {"\x1b[99~x", {Rune(U'x')}},
-      {"\x1b[?1;2cx", {Rune(U'x')}},
       {"\x1b[<0;0;5Mx", {Rune(U'x')}},  // no cell 0
       {"\x1b[<0;1Mx", {Rune(U'x')}},
       {"\x1b[<0;1;1;1Mx", {Rune(U'x')}},
