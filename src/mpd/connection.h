@@ -82,6 +82,10 @@ struct Streamed {
   bool cut = false;
 };
 
+// The commands whose replies carry a binary object, sent in chunks ("size", "binary", the
+// bytes): the picture embedded in a song, and the cover file in the song's folder.
+enum class BinaryCommand { kReadPicture, kAlbumArt };
+
 class Connection {
  public:
   static constexpr std::chrono::milliseconds kDefaultTimeout{10'000};
@@ -142,6 +146,20 @@ class Connection {
   // at a time ("lsinfo").
   core::Result<Streamed> Browse(const Command& command, const EntrySink& sink,
                                 std::optional<std::chrono::milliseconds> deadline = {});
+
+  // The whole object that `command` gives for the song at library path `uri`, read chunk by
+  // chunk as the server sends it, each request naming the offset reached, until the announced
+  // size is in. Empty when the server has none (a reply without "binary", or of size 0). An
+  // ACK (no such song, no cover file, a command the server does not know) is an error that
+  // leaves the connection usable. An object announced larger than `maxBytes`, a size that
+  // changes between chunks or a chunk past it breaks the connection off. The whole object
+  // must arrive within Limits::deadline.
+  core::Result<std::string> ReadBinary(BinaryCommand command, std::string_view uri,
+                                       std::size_t maxBytes);
+
+  // Whether the socket is still open: false once a transport failure (or Close) dropped it,
+  // until Reconnect.
+  bool Connected();
 
   void SetLimits(const Limits& limits);
 

@@ -6,10 +6,14 @@
 #include <taglib/id3v2tag.h>
 #include <taglib/mpegfile.h>
 
+#include <filesystem>
+#include <system_error>
+
 #include "cache/cache.h"
 #include "config/config.h"
 #include "render/lastfm.h"
 #include "render/renderer.h"
+#include "render/server_picture.h"
 #include "utils/paths.h"
 
 namespace render {
@@ -27,6 +31,32 @@ std::string WritePicture(const TagLib::ByteVector& data, const std::string& imag
                                   kPictureMode))
     return {};
   return imagePath;
+}
+
+// The album gets the default picture, so that it is not looked up again; its path.
+std::string CacheDefault(const std::string& imagePath) {
+  const std::string defaultImage = config::GetString("DEFAULT_IMAGE_PATH");
+  (void)cache::Copy(defaultImage, imagePath);
+  return defaultImage;
+}
+
+// Whether the music directory is on this machine: it exists and can be listed. Decided once
+// per lookup, so a single unreadable song file still counts as a file without a picture.
+bool Readable(const std::string& musicDirectory) {
+  std::error_code error;
+  const std::filesystem::directory_iterator listing(musicDirectory, error);
+  return !error;
+}
+
+// `imagePath` when the server sent a picture of the song, now written there; otherwise the
+// default picture's path, cached under the album as for a song file without a picture. A
+// server that could not be reached caches nothing, so that the album is asked for again.
+std::string ExtractImageFromServer(std::string_view path, const std::string& imagePath) {
+  auto picture = FetchServerPicture(path);
+  if (!picture) return config::GetString("DEFAULT_IMAGE_PATH");
+  if (!picture->empty() && cache::WriteFileAtomically(imagePath, *picture, kPictureMode))
+    return imagePath;
+  return CacheDefault(imagePath);
 }
 
 }  // namespace
@@ -58,11 +88,7 @@ std::string ExtractImageFromFile(const std::string& uri, const std::string& imag
   else if (uri.ends_with(".flac"))
     extracted = GetFlacImage(uri, imagePath);
   if (!extracted.empty()) return imagePath;
-
-  // The album gets the default picture, so that it is not looked up again.
-  const std::string defaultImage = config::GetString("DEFAULT_IMAGE_PATH");
-  (void)cache::Copy(defaultImage, imagePath);
-  return defaultImage;
+  return CacheDefault(imagePath);
 }
 
 std::string GetImagePath(std::string_view path) {
@@ -74,9 +100,11 @@ std::string GetImagePath(std::string_view path) {
   const std::string imagePath = cache::GenerateName(artist, album);
   if (cache::Exists(artist, album)) return imagePath;
 
-  const std::string file =
-      utils::CheckDirectoryFmt(config::GetString("MUSIC_DIRECTORY")) + std::string(path);
-  const std::string found = ExtractImageFromFile(file, imagePath);
+  // A music directory not on this machine (a remote server): the server sends the picture.
+  const std::string musicDirectory = utils::CheckDirectoryFmt(config::GetString("MUSIC_DIRECTORY"));
+  const std::string found =
+      Readable(musicDirectory) ? ExtractImageFromFile(musicDirectory + std::string(path), imagePath)
+                               : ExtractImageFromServer(path, imagePath);
   if (found == imagePath) {
     Tell("Extracted Image Successfully");
     return imagePath;

@@ -4,6 +4,8 @@
 // (an MP3's first ID3v2 attached picture, a FLAC's front cover), then Last.fm when the
 // configuration turns it on, and at last the default picture. What the file or Last.fm gave
 // is cached under the song's artist and album, so the album's other songs find it at once.
+// When the music directory is not on this machine (a remote server), the server itself is
+// asked for the picture in the song file's place (server_picture.h).
 //
 // Runs on the renderer's task, one lookup at a time; the answers it needs from the server go
 // through the shared connection, its messages through the notification service.

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "render/lastfm.h"
+#include "render/server_picture.h"
 
 namespace render {
 
@@ -11,6 +12,8 @@ client::NotificationSink* NOTIFY = nullptr;
 
 void SetConnection(mpd::Connection* connection) {
   CONN = connection;
+  // The picture connection followed the old one's server.
+  ResetServerPictures();
 }
 
 void SetNotificationServer(client::NotificationSink* server) {
@@ -22,6 +25,7 @@ Renderer::Renderer(std::unique_ptr<CoverBackend> backend) : backend_(std::move(b
 Renderer::~Renderer() {
   // A lookup waiting on the network gives up: nothing may hold the way out.
   CancelDownloads();
+  CancelServerPictures();
   {
     std::lock_guard lock(mutex_);
     closed_ = true;

@@ -3,7 +3,8 @@
 // pseudo-terminal that reports 9 x 15-pixel cells. The picture lies over the image box, in
 // the cover's colours; it follows song changes, the end of the queue and a resize; it goes
 // into the terminal's window even when another window is active; it is gone when nalvo is;
-// and an X server that goes away costs the pictures, not the program.
+// an X server that goes away costs the pictures, not the program; and a server whose music
+// directory is not on this machine sends the picture itself.
 
 #include <gtest/gtest.h>
 
@@ -132,6 +133,41 @@ TEST(CoverArt, FollowsTheSongOverTheImageBox) {
   nalvo.Type("2");
   EXPECT_TRUE(nalvo.WaitUntil([&] { return nalvo.Cell(1, 5).background == Palette(15); }))
       << nalvo.Text();
+  ExpectQuitsOnCtrlC(nalvo);
+}
+
+// A server whose music directory is not on this machine sends the picture itself.
+TEST(CoverArt, ARemoteServerSendsThePicture) {
+  auto x = testsupport::XServer::Start();
+  ASSERT_TRUE(x) << x.error().message;
+  auto client = XClient::Connect((*x)->Display());
+  ASSERT_NE(client, nullptr);
+  const unsigned long terminal = client->CreateWindow(0, 0, 80 * kCellWidth, 24 * kCellHeight);
+  testsupport::TempDir dir;
+  auto session = StartSession({
+      .prepare = [](testsupport::RealMpd& mpd) -> core::Result<void> {
+        const testsupport::SongFile song{
+            .path = "Far/Away/01 Away.mp3", .artist = "Far", .album = "Away", .cover = "cover.jpg"};
+        if (auto written = testsupport::WriteSong(mpd.MusicDirectory(), song); !written)
+          return written;
+        if (auto updated = mpd.Update(); !updated) return updated;
+        return Commands(mpd, {"add \"Far\"", "repeat 1", "single 1", "play 0"});
+      },
+      .config = {"CACHE_DIR = \"" + dir.Path().string() + "\"",
+                 "MUSIC_DIRECTORY = \"" + (dir.Path() / "not-here").string() + "\""},
+      .env = {{"DISPLAY", (*x)->Display()}, {"WINDOWID", std::to_string(terminal)}},
+      .cellWidth = kCellWidth,
+      .cellHeight = kCellHeight,
+  });
+  ASSERT_TRUE(session) << session.error().message;
+  testsupport::PtyTerminal& nalvo = *(*session)->nalvo;
+  const render::Placement place = CoverPlace(24);
+  ASSERT_TRUE(nalvo.WaitUntil([&] {
+    return client->Pixel(place.x + place.width / 2, place.y + place.height / 2) ==
+           Middle("cover.jpg", place);
+  })) << "the server's picture never showed";
+  EXPECT_EQ(cache::ReadFile((dir.Path() / "Far-Away.jpg").string()).value_or("(none)"),
+            cache::ReadFile(testsupport::FixturePath("images/cover.jpg").string()).value_or(""));
   ExpectQuitsOnCtrlC(nalvo);
 }
 

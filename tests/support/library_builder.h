@@ -27,8 +27,9 @@ struct SongFile {
   int track = 0;  // 0: no track number
   // Further tags by their common property names ("ALBUMARTIST", "DATE", "GENRE", ...).
   std::vector<std::pair<std::string, std::string>> extraTags{};
-  // A picture from tests/fixtures/images ("cover.jpg", "cover.png") to embed as the front
-  // cover; empty: none. Only MP3 and FLAC songs carry pictures.
+  // A picture from tests/fixtures/images ("cover.jpg", "cover.png"), or the absolute path of
+  // one the test made, to embed as the front cover; empty: none. Only MP3 and FLAC songs carry
+  // pictures.
   std::string cover{};
   // Further pictures after it, in this order: a fixture image and its picture type (3 the
   // front cover, 4 the back cover, as ID3v2 and FLAC number them).
