@@ -15,6 +15,7 @@
 #include "cache/cache.h"
 #include "client/notification.h"
 #include "config/config.h"
+#include "integration/render/picture_files.h"
 #include "mpd/connection.h"
 #include "render/lastfm.h"
 #include "render/renderer.h"
@@ -31,19 +32,9 @@ using testing::IsEmpty;
 using testing::Not;
 using testsupport::HttpServer;
 
-class RecordingSink : public client::NotificationSink {
- public:
-  void Send(std::string text) override { sent.push_back(std::move(text)); }
-  std::vector<std::string> sent;
-};
-
-std::string Bytes(const std::filesystem::path& path) {
-  return cache::ReadFile(path.string()).value_or("(unreadable)");
-}
-
-std::string Fixture(const char* image) {
-  return Bytes(testsupport::FixturePath("images") / image);
-}
+using rendertest::Bytes;
+using rendertest::Fixture;
+using rendertest::RecordingSink;
 
 const std::vector<testsupport::SongFile>& Songs() {
   static const std::vector<testsupport::SongFile> songs = {

@@ -15,6 +15,7 @@
 #include "cache/cache.h"
 #include "client/notification.h"
 #include "config/config.h"
+#include "integration/render/picture_files.h"
 #include "mpd/connection.h"
 #include "render/lookup.h"
 #include "render/renderer.h"
@@ -31,19 +32,9 @@ using testsupport::FakeMpd;
 
 constexpr const char* kPassword = "pict-pass";
 
-class RecordingSink : public client::NotificationSink {
- public:
-  void Send(std::string text) override { sent.push_back(std::move(text)); }
-  std::vector<std::string> sent;
-};
-
-std::string Bytes(const std::filesystem::path& path) {
-  return cache::ReadFile(path.string()).value_or("(unreadable)");
-}
-
-std::string Fixture(const char* image) {
-  return Bytes(testsupport::FixturePath("images") / image);
-}
+using rendertest::Bytes;
+using rendertest::Fixture;
+using rendertest::RecordingSink;
 
 // The fixture JPEG grown past several of the server's 8 KiB chunks by a comment segment
 // after its start marker: still the same picture to a decoder.
