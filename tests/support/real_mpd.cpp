@@ -172,7 +172,10 @@ core::Result<std::string> RealMpd::Command(std::string_view line) const {
 }
 
 core::Result<void> RealMpd::Update(std::chrono::milliseconds timeout) {
-  if (auto r = Command("update"); !r) return std::unexpected(r.error());
+  // "rescan", not "update": a library written within the second of the server's first scan
+  // (it scans an empty folder when it starts without a database) leaves the folder's time as
+  // mpd recorded it, and "update" would skip the folder as unchanged.
+  if (auto r = Command("rescan"); !r) return std::unexpected(r.error());
   // The update job is registered before "update" answers, so "updating_db" shows in the
   // status until the new database is in place.
   const auto deadline = Clock::now() + timeout;
