@@ -22,9 +22,6 @@ namespace mpd {
 
 namespace {
 
-// How long "close" may take to go out.
-constexpr std::chrono::milliseconds kGoodbyeLimit{1000};
-
 // The most arguments one command may carry; the protocol's longest commands (searches
 // with several tag/value pairs) stay well below it.
 constexpr std::size_t kMaxArgs = 16;
@@ -798,11 +795,13 @@ void Connection::Close() {
 
 void Connection::SayGoodbye() {
   if (!conn_) return;
-  // Best effort: the server may be gone already, and there is nothing to do about it; a
-  // server that reads nothing more must not hold the way out either.
-  watchdog_.Arm(mpd_connection_get_fd(conn_.get()), kGoodbyeLimit);
-  mpd_send_command(conn_.get(), "close", static_cast<const char*>(nullptr));
-  watchdog_.Disarm();
+  // Best effort: the server may be gone already, or the socket shut down by Interrupt, and
+  // there is nothing to do about it. Written straight to the socket, never waiting (a server
+  // that reads nothing more must not hold the way out) and never raising SIGPIPE in whatever
+  // program, on whatever thread, lets go of the connection.
+  constexpr std::string_view kClose = "close\n";
+  (void)::send(mpd_connection_get_fd(conn_.get()), kClose.data(), kClose.size(),
+               MSG_NOSIGNAL | MSG_DONTWAIT);
   liveFd_ = -1;
   conn_.reset();
 }

@@ -415,6 +415,19 @@ TEST(ConnectionClose, SendsCloseOnCloseAndOnDestruction) {
   EXPECT_THAT(other.Received(), ElementsAre("close"));
 }
 
+// A connection let go of after Interrupt shut its socket down (the idle watcher's way out)
+// says goodbye into a dead socket: that must not raise SIGPIPE, which would end a program
+// that has not ignored it (as this test program has not).
+TEST(ConnectionClose, GoodbyeAfterInterruptRaisesNoSignal) {
+  FakeMpd fake;
+  {
+    auto conn = MustOpen(fake);
+    ASSERT_TRUE(conn->Run("status").has_value());
+    conn->Interrupt();
+  }
+  EXPECT_THAT(fake.Received(), ElementsAre("status"));
+}
+
 // The password goes out before anything else, the tag limits included, on the first
 // connection and again on every later one.
 TEST(ConnectionOpen, LogsInFirstOnEveryConnection) {
