@@ -148,10 +148,6 @@ double KeyToOutput(PtyTerminal& terminal, std::string_view key) {
   return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
-double Median(std::vector<double> values) {
-  return bench::Median(std::move(values));
-}
-
 // CPU of the client and of mpd, in ms, over kIdle without a key; and the terminal bytes.
 void Idle(PtyTerminal& terminal, const bench::QueueServer& server, double& client, double& mpd,
           double* bytes) {
@@ -190,8 +186,8 @@ Figures Measure(const Client& client, const bench::QueueServer& server) {
     down.push_back(KeyToOutput(*terminal, "\x1bOB"));
     pause.push_back(KeyToOutput(*terminal, client.pauseKey));
   }
-  f.downMs = Median(down);
-  f.pauseMs = Median(pause);
+  f.downMs = bench::Median(down);
+  f.pauseMs = bench::Median(pause);
   Stop(*terminal, server);
   return f;
 }
@@ -254,7 +250,7 @@ void Burst(const std::vector<Client>& clients) {
         exitMs = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
     }
     std::printf("| %s | %s | %.0f | %s |\n", client.name.c_str(), nalvo ? "j" : "Down",
-                Median(frames),
+                bench::Median(frames),
                 exitMs < 0 ? "-" : std::to_string(static_cast<int>(exitMs)).c_str());
     std::fflush(stdout);
   }
@@ -280,7 +276,7 @@ void Distant(const std::vector<Client>& clients) {
     std::vector<double> down;
     for (int i = 0; i < 20; ++i) down.push_back(KeyToOutput(*terminal, "\x1bOB"));
     std::printf("| %s | %.2f / %.2f | %.1f / %.1f | %.1f / %.1f |\n", client.name.c_str(),
-                Median(down), *std::max_element(down.begin(), down.end()), f.idlePausedMs,
+                bench::Median(down), *std::max_element(down.begin(), down.end()), f.idlePausedMs,
                 f.mpdPausedMs, f.idlePlayingMs, f.mpdPlayingMs);
     std::fflush(stdout);
     Stop(*terminal, server);
@@ -329,9 +325,9 @@ ListingFigures ListingMs(const bench::QueueServer& server) {
     }
     windows.push_back(Since(start));
   }
-  if (!whole.empty()) f.whole = Median(whole);
-  if (!refused.empty()) f.refused = Median(refused);
-  f.windows = Median(windows);
+  if (!whole.empty()) f.whole = bench::Median(whole);
+  if (!refused.empty()) f.refused = bench::Median(refused);
+  f.windows = bench::Median(windows);
   return f;
 }
 

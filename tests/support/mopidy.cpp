@@ -33,13 +33,6 @@ constexpr auto kReplyTimeout = 60s;
 constexpr auto kStopTimeout = 10s;
 constexpr int kPortAttempts = 4;
 
-std::string ReadFile(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
 // The child's environment: the parent's, with the home and XDG directories moved into `dir`
 // so that nothing of the user's is read or written.
 std::vector<std::string> ChildEnvironment(const std::filesystem::path& dir) {

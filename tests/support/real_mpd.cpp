@@ -29,17 +29,6 @@ constexpr auto kReplyTimeout = 60s;
 constexpr auto kStopTimeout = 5s;
 constexpr int kPortAttempts = 8;
 
-std::string SystemError(std::string_view what) {
-  return std::string(what) + ": " + std::strerror(errno);
-}
-
-std::string ReadFile(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
 }  // namespace
 
 core::Result<std::unique_ptr<RealMpd>> RealMpd::Start(Options options) {

@@ -11,6 +11,8 @@
 
 #include <cerrno>
 #include <cstring>
+#include <fstream>
+#include <sstream>
 #include <thread>
 
 namespace testsupport {
@@ -18,10 +20,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
-
-std::string SystemError(std::string_view what) {
-  return std::string(what) + ": " + std::strerror(errno);
-}
 
 // Reads "\n"-terminated lines from a socket, each read bounded by a deadline.
 class LineReader {
@@ -94,6 +92,17 @@ core::Result<core::UniqueFd> Connect(const std::filesystem::path& socketPath, st
 }
 
 }  // namespace
+
+std::string SystemError(std::string_view what) {
+  return std::string(what) + ": " + std::strerror(errno);
+}
+
+std::string ReadFile(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
 
 core::Result<std::uint16_t> FreePort() {
   core::UniqueFd fd(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));

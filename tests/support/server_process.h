@@ -19,6 +19,12 @@
 
 namespace testsupport {
 
+// `what` with the text of the current errno, for a failed system call.
+std::string SystemError(std::string_view what);
+
+// The whole of a file (a server's log or output); empty when it cannot be read.
+std::string ReadFile(const std::filesystem::path& path);
+
 // A loopback port that was free a moment ago. Another process may still take it before the
 // server binds it; callers retry then.
 core::Result<std::uint16_t> FreePort();
