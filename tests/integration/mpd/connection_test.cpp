@@ -604,7 +604,12 @@ TEST(ConnectionLimits, TheTagsAreLimitedOnEveryConnection) {
   ASSERT_TRUE(conn->Reconnect());
   const std::string clear = "tagtypes \"clear\"";
   const std::string enable = "tagtypes \"enable\" \"Artist\" \"Title\"";
-  EXPECT_THAT(fake.Received(), ElementsAre(clear, enable, "close", clear, enable));
+  // The first connection's goodbye is read by its own session thread, so it may be
+  // recorded before or after the second connection's lines.
+  ASSERT_TRUE(fake.WaitForReceived("close"));
+  std::vector<std::string> received = fake.Received();
+  EXPECT_EQ(std::erase(received, "close"), 1u);
+  EXPECT_THAT(received, ElementsAre(clear, enable, clear, enable));
 }
 
 }  // namespace
