@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "e2e/e2e_support.h"
 #include "support/fake_mpd.h"
@@ -30,9 +31,12 @@ TEST(WaysOut, CtrlCAndQuitRestoreTheTerminalAndCloseTheConnection) {
     ASSERT_TRUE(nalvo->WaitExit()) << nalvo->Text();
     EXPECT_EQ(nalvo->ExitCode(), 0) << nalvo->Text();
     ExpectRestored(*nalvo);
-    // The fake reads the last line on its own thread, maybe after the program ended.
+    // The fake reads the last line on its own thread, maybe after the program ended; the
+    // change watcher's "idle", on a connection of its own, may be read after it.
     ASSERT_TRUE(mpd.WaitForReceived("close"));
-    EXPECT_EQ(mpd.Received().back(), "close");
+    std::vector<std::string> received = mpd.Received();
+    std::erase(received, "idle");
+    EXPECT_EQ(received.back(), "close");
   }
 }
 
