@@ -33,18 +33,32 @@ class RedrawTask {
  public:
   static constexpr auto kInterval = 1s;
 
-  explicit RedrawTask(widgets::Application& app)
-      : thread_([&app](std::stop_token stop) {
+  explicit RedrawTask(ui::Application& screen)
+      : thread_([&screen](std::stop_token stop) {
           std::mutex mutex;
           std::condition_variable_any stopped;
           while (!stop.stop_requested()) {
-            if (ui::PLAYER().FrameDue()) app.QueueUpdateDraw([] { ui::PLAYER().Tick(); });
+            if (ui::PLAYER().FrameDue()) screen.App->QueueUpdateDrawPart([&screen] {
+                return Tick(screen);
+              });
             std::unique_lock lock(mutex);
             stopped.wait_for(lock, stop, kInterval, [] { return false; });
           }
         }) {}
 
  private:
+  // On the loop: a second has passed. When nothing but a playing song's time moved, the
+  // status bar is all that changes, and it alone is drawn, unless something may lie over
+  // it (a notification box, the search bar's suggestions, which come with its focus).
+  static std::shared_ptr<widgets::Primitive> Tick(ui::Application& screen) {
+    const bool onlyTheTime = ui::PLAYER().OnlyTheTimeMoves();
+    ui::PLAYER().Tick();
+    const bool covered =
+        screen.Pages->GetPages().size() != 1 || screen.App->GetFocus() != screen.ExpandedView;
+    if (!onlyTheTime || covered) return nullptr;
+    return screen.ProgressBar;
+  }
+
   std::jthread thread_;
 };
 
@@ -105,7 +119,7 @@ int RunScreen(ui::Application& screen, mpd::Connection& connection) {
             [](bool live) { ui::PLAYER().SetLive(live); });
       });
     });
-    RedrawTask redraw(app);
+    RedrawTask redraw(screen);
     ran = app.Run();
   }
   ui::PLAYER().SetLive(false);

@@ -47,6 +47,9 @@ class PlayerState {
   // Whether the tick is to draw a frame: always without news of changes; else when something
   // changed, or a song plays.
   bool FrameDue() const;
+  // Whether, as far as the server has said, nothing but a playing song's time has moved
+  // since the last replies.
+  bool OnlyTheTimeMoves() const { return live_ && !stale_ && playing_; }
 
   // A number that grows whenever the library may have changed ("database", "update", "*").
   unsigned LibraryGeneration() const { return library_; }

@@ -85,6 +85,7 @@ Application& Application::SetRoot(std::shared_ptr<Primitive> root, bool fullscre
     std::lock_guard lock(mutex_);
     root_ = root;
     rootFullscreen_ = fullscreen;
+    wholeDrawnAt_.reset();
     if (screen_ != nullptr) screen_->Clear();
   }
   return SetFocus(std::move(root));
@@ -280,6 +281,10 @@ void Application::QueueUpdateDraw(std::function<void()> f) {
     f();
     DrawNow();
   });
+}
+
+void Application::QueueUpdateDrawPart(PartFunc f) {
+  QueueUpdate([this, f = std::move(f)] { DrawPartNow(f()); });
 }
 
 Application& Application::Draw() {
@@ -485,7 +490,22 @@ void Application::DrawNow(bool clear) {
   }
   root_->Draw(*screen_);
   if (afterDraw_) afterDraw_(*screen_);
+  wholeDrawnAt_ = screen_->Size();
   screen_->Show();
+}
+
+void Application::DrawPartNow(const std::shared_ptr<Primitive>& part) {
+  {
+    std::lock_guard lock(mutex_);
+    if (screen_ == nullptr) return;
+    const bool laidOut = wholeDrawnAt_ && *wholeDrawnAt_ == screen_->Size();
+    if (part && laidOut && !beforeDraw_ && !afterDraw_) {
+      part->Draw(*screen_);
+      screen_->Show();
+      return;
+    }
+  }
+  DrawNow();
 }
 
 }  // namespace widgets

@@ -119,6 +119,13 @@ class Application {
   // QueueUpdate, and the loop redraws the whole tree right after `f`: for changes that must
   // show now rather than at the next periodic draw.
   void QueueUpdateDraw(std::function<void()> f);
+  // QueueUpdate, and the loop redraws right after `f` only the widget `f` returns, in the
+  // place the last whole redraw gave it, leaving every other cell as that redraw left it:
+  // for a change that only one widget shows, which nothing drawn after it overlaps. The
+  // whole tree instead when `f` returns nothing, when there was no whole redraw of the
+  // root at the screen's present size, or when a draw hook is set.
+  using PartFunc = std::function<std::shared_ptr<Primitive>()>;
+  void QueueUpdateDrawPart(PartFunc f);
   // Has the loop redraw the whole tree, and returns once it has.
   Application& Draw();
   // Puts a terminal event into the loop's queue, waiting while it is full; nothing is the
@@ -149,6 +156,8 @@ class Application {
   void DropUpdates();
   // The whole redraw under the write lock; `clear` blanks the screen first.
   void DrawNow(bool clear = false);
+  // Redraws `part` alone when the last whole redraw allows it, else the whole tree.
+  void DrawPartNow(const std::shared_ptr<Primitive>& part);
 
   ScreenFactory factory_;
   std::unique_ptr<term::Screen> owned_;  // kept until destruction: the poller may still use it
@@ -164,6 +173,9 @@ class Application {
   bool enableMouse_ = false;
   BeforeDrawFunc beforeDraw_;
   AfterDrawFunc afterDraw_;
+  // The screen's size at the last whole redraw of the root, whose layout a redraw of one
+  // widget keeps; none after the root changed.
+  std::optional<term::ScreenSize> wholeDrawnAt_;
 
   // Raised by both queues, so that the loop can wait for whichever has something first.
   core::Wakeup wakeup_;

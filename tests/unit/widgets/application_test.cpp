@@ -9,9 +9,11 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "term/memory_screen.h"
+#include "widgets/flex.h"
 
 namespace widgets {
 namespace {
@@ -448,6 +450,63 @@ TEST_F(ApplicationTest, QueueUpdateDrawRedrawsRightAfterTheChange) {
   app.QueueUpdate([&] { drawsBefore = root->drawTimes.size(); });
   app.QueueUpdateDraw([] {});
   app.QueueUpdate([&] { EXPECT_EQ(root->drawTimes.size(), drawsBefore + 1); });
+}
+
+// One widget redrawn alone keeps the place the last whole redraw gave it and leaves the
+// other cells alone; whenever that layout cannot be trusted, the whole tree is redrawn.
+TEST_F(ApplicationTest, QueueUpdateDrawPartRedrawsOneWidgetWhileTheLayoutHolds) {
+  auto top = std::make_shared<Recorder>("top");
+  auto bottom = std::make_shared<Recorder>("bottom");
+  auto root = NewFlex();
+  root->SetDirection(FlexRow);
+  root->AddItem(top, 3, 0, false).AddItem(bottom, 0, 1, false);
+  app.SetRoot(root, true);
+  // Whether the redraw right after `f` drew the top widget too (a whole redraw draws it
+  // before the bottom one). Loop only.
+  bool armed = false;
+  bool whole = false;
+  std::size_t topBefore = 0;
+  bottom->onDraw = [&] {
+    if (armed) whole = top->drawTimes.size() > topBefore;
+    armed = false;
+  };
+  auto redrawsAll = [&](std::function<std::shared_ptr<Primitive>()> f) {
+    app.QueueUpdateDrawPart([&] {
+      std::shared_ptr<Primitive> part = f();
+      topBefore = top->drawTimes.size();
+      armed = true;
+      return part;
+    });
+    bool result = false;
+    app.QueueUpdate([&] { result = whole; });
+    return result;
+  };
+  Start();
+  ASSERT_TRUE(WaitOnLoop([&] { return bottom->drawTimes.size() == 1; }));
+
+  EXPECT_FALSE(redrawsAll([&] { return bottom; }));
+  EXPECT_EQ(screen->RowText(0).substr(0, 5), "top 1");
+  EXPECT_EQ(screen->RowText(3).substr(0, 8), "bottom 2");
+
+  // No part named.
+  EXPECT_TRUE(redrawsAll([] { return nullptr; }));
+  // The screen's size changed since the last whole redraw (its resize event still waits);
+  // once redrawn whole, the new layout holds.
+  EXPECT_TRUE(redrawsAll([&] {
+    screen->Resize(30, 8);
+    return bottom;
+  }));
+  EXPECT_FALSE(redrawsAll([&] { return bottom; }));
+  // A new root has not been laid out yet.
+  EXPECT_TRUE(redrawsAll([&] {
+    app.SetRoot(root, true);
+    return bottom;
+  }));
+  // A draw hook may draw over anything.
+  EXPECT_TRUE(redrawsAll([&] {
+    app.SetAfterDrawFunc([](term::Screen&) {});
+    return bottom;
+  }));
 }
 
 // Each report becomes its action for the widget under the pointer; a second press of the same
