@@ -6,7 +6,8 @@
 // or an album's name, a directory's name are kept once, in large blocks, and every structure
 // views them there. A listing of 100,000 songs is never held whole.
 //
-// Filled on the main thread (Add, then Finish), then only read until the program ends.
+// Filled on one thread (Add, then Finish: start-up's LibraryFiler), then only read, after
+// that thread is joined, until the program ends.
 
 #include <cstddef>
 #include <memory>

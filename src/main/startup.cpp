@@ -16,6 +16,7 @@
 #include "client/client.h"
 #include "client/files.h"
 #include "client/library.h"
+#include "client/library_filer.h"
 #include "config/config.h"
 #include "config/key_map.h"
 #include "globals/globals.h"
@@ -147,21 +148,26 @@ int Run() {
   term::Graphics().SetListener([raw = renderer.get()] { raw->AreaChanged(); });
   term::Graphics().SetWake([app = screen.App.get()] { app->Draw(); });
 
-  // The library streams in and is filed song by song: the tree, the index and the word
-  // list come out of one pass, and the listing is never held whole.
+  // The library streams in and is filed song by song, beside the reading: the tree, the
+  // index and the word list come out of one pass, and the listing is never held whole.
   auto library = std::make_unique<client::Library>();
-  auto listed = mpd::ListAllSongs(
-      conn, [&library](mpd::Attributes& song) { library->Add(song); }, WholeListingRefused(conn));
-  if (!listed) return Fail("Could Not Generate the File Map\n", true, listed.error().message);
-  library->Finish();
+  {
+    client::LibraryFiler filer(*library);
+    auto listed = mpd::ListAllSongs(
+        conn, [&filer](mpd::Attributes& song) { filer.Add(song); }, WholeListingRefused(conn));
+    if (!listed) return Fail("Could Not Generate the File Map\n", true, listed.error().message);
+    // The last songs are filed while the queue and the status travel.
+    filer.Close();
+
+    views::PLAYLIST_VIEW.Update(*screen.ExpandedView);
+
+    auto status = conn.Run("status");
+    if (!status) return Fail("Could Not Get the MPD Status\n", false, status.error().message);
+    SetPlayerModes(status->empty() ? mpd::Attributes{} : status->front());
+    filer.Wait();
+  }
   globals::SongLibrary = std::move(library);
   globals::DirTree = &globals::SongLibrary->Root();
-
-  views::PLAYLIST_VIEW.Update(*screen.ExpandedView);
-
-  auto status = conn.Run("status");
-  if (!status) return Fail("Could Not Get the MPD Status\n", false, status.error().message);
-  SetPlayerModes(status->empty() ? mpd::Attributes{} : status->front());
 
   // The artist index was filed with the tree, so it cannot fail on its own.
   globals::ArtistTreeContent =

@@ -1,0 +1,65 @@
+#include "client/library_filer.h"
+
+#include <optional>
+#include <utility>
+
+namespace client {
+
+LibraryFiler::LibraryFiler(Library& library)
+    : library_(library), thread_([this] { File(); }) {
+  filling_.songs.resize(kBatchSongs);
+}
+
+LibraryFiler::~LibraryFiler() {
+  if (thread_.joinable()) {
+    full_.Close();
+    thread_.join();
+  }
+}
+
+void LibraryFiler::Add(mpd::Attributes& song) {
+  // Swapped, not copied: the reader refills the buffers of a song filed earlier, so that
+  // after the first few batches nothing is allocated or copied twice.
+  mpd::Attributes& slot = filling_.songs[filling_.used++];
+  std::swap(slot, song);
+  song.Clear();
+  if (filling_.used < kBatchSongs) return;
+  full_.Push(std::move(filling_));
+  if (auto spare = spare_.TryPop()) {
+    filling_ = std::move(*spare);
+  } else {
+    filling_ = Batch{};
+    filling_.songs.resize(kBatchSongs);
+  }
+  filling_.used = 0;
+}
+
+void LibraryFiler::Close() {
+  if (full_.Closed()) return;
+  if (filling_.used > 0) full_.Push(std::move(filling_));
+  filling_ = Batch{};
+  full_.Close();
+}
+
+void LibraryFiler::Wait() {
+  Close();
+  if (thread_.joinable()) thread_.join();
+  if (failure_) std::rethrow_exception(std::exchange(failure_, nullptr));
+}
+
+void LibraryFiler::File() {
+  try {
+    while (std::optional<Batch> batch = full_.Pop()) {
+      for (std::size_t i = 0; i < batch->used; ++i) library_.Add(batch->songs[i]);
+      batch->used = 0;
+      spare_.TryPush(std::move(*batch));
+    }
+    library_.Finish();
+  } catch (...) {
+    failure_ = std::current_exception();
+    // The reader must not wait for room that will never come.
+    full_.Close();
+  }
+}
+
+}  // namespace client
