@@ -480,17 +480,17 @@ void Application::DrawNow(bool clear) {
   // Right after a size change the terminal's contents cannot be trusted.
   if (clear) screen_->Clear();
   if (!root_) return;
-  if (rootFullscreen_) {
-    const term::ScreenSize size = screen_->Size();
-    root_->SetRect(0, 0, size.width, size.height);
-  }
+  // The size the layout is made for: a size change during the draw leaves a layout that a
+  // redraw of one widget must not trust.
+  const term::ScreenSize size = screen_->Size();
+  if (rootFullscreen_) root_->SetRect(0, 0, size.width, size.height);
   if (beforeDraw_ && beforeDraw_(*screen_)) {
     screen_->Show();
     return;
   }
   root_->Draw(*screen_);
   if (afterDraw_) afterDraw_(*screen_);
-  wholeDrawnAt_ = screen_->Size();
+  wholeDrawnAt_ = size;
   screen_->Show();
 }
 
