@@ -95,14 +95,15 @@ TEST(StatusBar, FollowsThePlayerThroughPlayPauseAndStop) {
   ASSERT_TRUE(nalvo.WaitUntil([&] { return TimeText(nalvo) != firstTime; }, 3s)) << firstTime;
   EXPECT_TRUE(std::regex_match(TimeText(nalvo), playingTime)) << TimeText(nalvo);
 
-  // Paused at 65 of 200 seconds: 32.5 % played, 24 of the 76 cells filled.
+  // Paused at 65 of 200 seconds: 32.5 % played, 24 of the 76 cells filled. The pause alone
+  // may already show "01:05" (it came within a second of the start), so the wait is for
+  // the seek's own percentage.
   ASSERT_TRUE(Commands(mpd, {"pause 1", "seekcur 65"}));
   ASSERT_TRUE(nalvo.WaitForText("Paused", 3s)) << nalvo.Text();
-  ASSERT_TRUE(nalvo.WaitUntil([&] { return TimeText(nalvo).starts_with("01:05/"); }, 3s))
-      << nalvo.Text();
-  ExpectStatusLine(nalvo, "Paused", "Shuffle: On Repeat: Off Volume: -1");
-  EXPECT_TRUE(std::regex_match(TimeText(nalvo), std::regex(R"(01:05/03:20\(32\.5\d%\))")))
+  const std::regex pausedTime(R"(01:05/03:20\(32\.5\d%\))");
+  ASSERT_TRUE(nalvo.WaitUntil([&] { return std::regex_match(TimeText(nalvo), pausedTime); }, 3s))
       << TimeText(nalvo);
+  ExpectStatusLine(nalvo, "Paused", "Shuffle: On Repeat: Off Volume: -1");
   EXPECT_EQ(FilledCells(nalvo), 24);
 
   // Stopped with an empty queue: no song, no time, nothing filled; the modes follow too.
