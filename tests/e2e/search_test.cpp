@@ -190,8 +190,10 @@ TEST(BufferSearch, FiltersTheShownFolderWhileTheUserTypes) {
   nalvo.Type("2/");
   ASSERT_TRUE(nalvo.WaitUntil([&] { return Focused(nalvo, true); })) << nalvo.Text();
   TypeIntoBar(nalvo, "aur");
-  ASSERT_TRUE(nalvo.WaitUntil([&] { return RowOf(nalvo, "Compilations") < 0; })) << nalvo.Text();
-  EXPECT_EQ(RowOf(nalvo, "Aurora Fields"), kTableY) << nalvo.Text();
+  // Waited for whole: a frame for "au" (or half of the one for "aur") may be on the screen.
+  EXPECT_TRUE(nalvo.WaitUntil([&] {
+    return RowOf(nalvo, "Compilations") < 0 && RowOf(nalvo, "Aurora Fields") == kTableY;
+  })) << nalvo.Text();
   // Enter hands the keys to the table and keeps the filter.
   nalvo.Type(testsupport::keys::kEnter);
   ASSERT_TRUE(nalvo.WaitUntil([&] { return Focused(nalvo, false); })) << nalvo.Text();
