@@ -28,6 +28,7 @@ class FakeBackend final : public render::CoverBackend {
     std::vector<std::string> calls;
     std::set<std::string> held;  // lookups that wait until released
     render::Placement placement{10, 20, 4, 2};
+    std::size_t placed = 0;  // how often the task asked where the box is
   };
 
   explicit FakeBackend(Shared& shared) : shared_(shared) {}
@@ -42,6 +43,8 @@ class FakeBackend final : public render::CoverBackend {
   }
   render::Placement Place() override {
     std::lock_guard lock(shared_.mutex);
+    ++shared_.placed;
+    shared_.changed.notify_all();
     return shared_.placement;
   }
   bool Show(const render::Image& image, int x, int y) override {
@@ -130,7 +133,9 @@ TEST_F(RendererTest, FollowsTheImageBoxWithoutLookingUpAgain) {
   Start("a");
   EXPECT_EQ(CallsOnce(1), (Calls{"load a"}));
   {
-    std::lock_guard lock(shared_.mutex);
+    // Moved only once the task has found the box without a size after loading.
+    std::unique_lock lock(shared_.mutex);
+    ASSERT_TRUE(shared_.changed.wait_for(lock, 10s, [&] { return shared_.placed >= 1; }));
     shared_.placement = {5, 6, 3, 3};
   }
   renderer_->AreaChanged();
