@@ -234,10 +234,10 @@ TEST(BufferSearch, FiltersTheShownFolderWhileTheUserTypes) {
   ASSERT_TRUE(nalvo.WaitForText("Track 01")) << nalvo.Text();
   nalvo.Type("/");
   TypeIntoBar(nalvo, "tr");
-  ASSERT_TRUE(nalvo.WaitUntil([&] { return ShownTitles(nalvo).front() == "Track 40"; }))
-      << nalvo.Text();
   std::vector<std::string> best;
   for (int i = 40; i > 24; --i) best.push_back("Track " + std::to_string(i));
+  // Waited for whole: the first rows of the filtered frame may show before its last ones.
+  nalvo.WaitUntil([&] { return ShownTitles(nalvo) == best; });
   EXPECT_EQ(ShownTitles(nalvo), best);
   EXPECT_EQ(nalvo.Cell(kTableX + 1, kTableY + 1).foreground, Palette(11));
   EXPECT_TRUE(nalvo.Cell(kTableX + 1, kTableY + 1).italic);
