@@ -6,9 +6,7 @@
 namespace client {
 
 LibraryFiler::LibraryFiler(Library& library)
-    : library_(library), thread_([this] { File(); }) {
-  filling_.songs.resize(kBatchSongs);
-}
+    : library_(library), filling_(NextBatch()), thread_([this] { File(); }) {}
 
 LibraryFiler::~LibraryFiler() {
   if (thread_.joinable()) {
@@ -25,13 +23,14 @@ void LibraryFiler::Add(mpd::Attributes& song) {
   song.Clear();
   if (filling_.used < kBatchSongs) return;
   full_.Push(std::move(filling_));
-  if (auto spare = spare_.TryPop()) {
-    filling_ = std::move(*spare);
-  } else {
-    filling_ = Batch{};
-    filling_.songs.resize(kBatchSongs);
-  }
-  filling_.used = 0;
+  filling_ = NextBatch();
+}
+
+LibraryFiler::Batch LibraryFiler::NextBatch() {
+  if (auto spare = spare_.TryPop()) return std::move(*spare);
+  Batch batch;
+  batch.songs.resize(kBatchSongs);
+  return batch;
 }
 
 void LibraryFiler::Close() {

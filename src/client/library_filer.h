@@ -40,20 +40,22 @@ class LibraryFiler {
  private:
   struct Batch {
     std::vector<mpd::Attributes> songs;  // kept at full size: their memory is reused
-    std::size_t used = 0;
+    std::size_t used = 0;   // the filing thread sets it back to 0 before giving it back
   };
   static constexpr std::size_t kBatchSongs = 256;
   // Batches on their way to the filing thread; the reader waits when it is this far ahead.
   static constexpr std::size_t kBatchesAhead = 8;
 
+  // An empty batch to fill: one the filing thread gave back, else a new one.
+  Batch NextBatch();
   // The filing thread.
   void File();
 
   Library& library_;
-  Batch filling_;
   core::BoundedQueue<Batch> full_{kBatchesAhead};
   // One more than can be on their way, so that giving one back never waits.
   core::BoundedQueue<Batch> spare_{kBatchesAhead + 2};
+  Batch filling_;  // after the queues: the first one is asked of spare_
   std::exception_ptr failure_;  // written by the filing thread, read after joining it
   std::thread thread_;          // last: started once everything it uses exists
 };
