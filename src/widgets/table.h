@@ -7,95 +7,20 @@
 // Threads: a table, its content and its cells are used by the event loop only (draws, key
 // handlers and the commands and view updates that run from them). No locks.
 
-#include <any>
 #include <functional>
 #include <memory>
 #include <optional>
-#include <string>
 #include <utility>
 #include <vector>
 
 #include "term/color.h"
 #include "term/event.h"
 #include "term/screen.h"
-#include "term/style.h"
 #include "widgets/box.h"
-#include "widgets/util.h"
+#include "widgets/table_content.h"
+#include "widgets/table_layout.h"
 
 namespace widgets {
-
-// One cell. Held by shared pointer: the content keeps the very record its owner passed in,
-// so a later change to that record shows at the next draw.
-struct TableCell {
-  std::any Reference;  // the owner's; the table never reads it
-  std::string Text;    // may carry colour tags
-  int Align = AlignLeft;
-  int MaxWidth = 0;   // never set here: columns are sized from the text alone
-  int Expansion = 0;  // never set here: surplus width stays empty at the right
-  term::Color Color;
-  term::Color BackgroundColor;
-  bool Transparent = false;  // an unselected cell keeps the background already on screen
-  term::AttrMask Attributes = term::AttrMask::kNone;
-  bool NotSelectable = false;
-  std::function<bool()> Clicked;  // never called: a click selects the cell's row
-
-  TableCell& SetAlign(int align);
-  // Copies the style's colours and attributes; Transparent is left alone.
-  TableCell& SetStyle(term::Style style);
-  TableCell& SetSelectable(bool selectable);
-
-  // Where the last draw put the cell: screen column, line and drawn width; 0 until then.
-  int x = 0;
-  int y = 0;
-  int width = 0;
-};
-
-using TableCellPtr = std::shared_ptr<TableCell>;
-
-// A transparent cell in the theme's primary text colour on its background.
-TableCellPtr NewTableCell(std::string text);
-
-// The cell store behind a table. The table calls only GetCell, GetRowCount, GetColumnCount,
-// SetCell and Clear.
-class TableContent {
- public:
-  virtual ~TableContent() = default;
-
-  virtual void Clear() = 0;
-  // The cell at (row, column), or null.
-  virtual TableCellPtr GetCell(int row, int column) const = 0;
-  virtual int GetColumnCount() const = 0;
-  virtual int GetRowCount() const = 0;
-  virtual void InsertColumn(int column) = 0;
-  virtual void InsertRow(int row) = 0;
-  virtual void RemoveColumn(int column) = 0;
-  virtual void RemoveRow(int row) = 0;
-  virtual void SetCell(int row, int column, TableCellPtr cell) = 0;
-};
-
-// The content every new table starts with: rows of cell references, rows of any length.
-class tableDefaultContent final : public TableContent {
- public:
-  void Clear() override;
-  TableCellPtr GetCell(int row, int column) const override;
-  // The highest column set since the last clear, plus one; 0 without rows.
-  int GetColumnCount() const override;
-  // Empty rows included.
-  int GetRowCount() const override;
-  // The insert and remove operations shift the cells; a row or column outside the table
-  // changes nothing (a row insert at the end appends an empty row).
-  void InsertColumn(int column) override;
-  void InsertRow(int row) override;
-  void RemoveColumn(int column) override;
-  void RemoveRow(int row) override;
-  // Grows the rows and the row as needed; positions passed over in the row get fresh empty
-  // cells, rows passed over stay empty.
-  void SetCell(int row, int column, TableCellPtr cell) override;
-
- private:
-  std::vector<std::vector<TableCellPtr>> cells_;
-  int lastColumn_ = -1;
-};
 
 // The table widget. Every table here selects whole rows and has no grid lines, fixed rows
 // or columns, wrapping, selected style or selection handlers; the draw and the keys are
@@ -146,14 +71,53 @@ class Table : public Box {
   MouseHandlerFunc MouseHandler() override;
 
  private:
+  // What a key asks of the table; the key table in MoveFor maps keys to them.
+  enum class Move {
+    kNone,
+    kDone,
+    kEnter,
+    kUp,
+    kDown,
+    kLeft,
+    kRight,
+    kHome,
+    kEnd,
+    kPageUp,
+    kPageDown
+  };
+
   bool Selectable(int row, int column) const;
-  // Walk from the selection in reading order (backwards or forwards) to the first
-  // selectable cell; (0, 0) when there is none.
-  void Previous(int rowCount, int lastColumn);
-  void Next(int rowCount, int lastColumn);
+
+  // Drawing (table_draw.cpp): the selection and offsets settled, then the cells painted
+  // where the layout puts them.
+  void SettleSelection();
+  void SettleOffsets();
+  void PaintCells(term::Screen& screen, const Rect& inner, const TableColumnLayout& layout,
+                  int shownRows) const;
+  void PaintBackgrounds(term::Screen& screen, const Rect& inner, const TableColumnLayout& layout,
+                        int shownRows) const;
+
+  // Keys and the mouse (table_input.cpp).
+  static Move MoveFor(const term::KeyEvent& event);
   void HandleKey(const term::KeyEvent& event);
+  // The vertical moves of a table without a selection: they scroll the rows.
+  void ScrollRows(Move move);
+  // The vertical moves of a table with one: they move it and bring it into view.
+  void MoveSelection(Move move);
   void SelectRow(int row);
   void Scroll(int rows);
+
+  // Selection steps (table.cpp), shared by the keys and the wheel.
+  // Walks from the selection in reading order (backwards or forwards, wrapping around) to
+  // the first selectable cell; (0, 0) when there is none.
+  void Walk(bool forward);
+  void SelectFirst();
+  void SelectLast();
+  // Selects the nearest selectable cell from `row` in the direction of the step; a walk
+  // that wrapped around to the far side of `bound` ends on the last (or first) one instead.
+  void StepSelection(int row, int bound, bool forward);
+  // Tells the selection handler when the selection is no longer `start`.
+  void TellIfMoved(std::pair<int, int> start) const;
 
   term::Color bordersColor_;
   char32_t separator_ = U' ';

@@ -162,6 +162,28 @@ TEST_F(TableTest, SelectedRowSwapsCellColoursOverCellAndSeparator) {
   EXPECT_EQ(screen_->GetContent(9, 1).style.Background(), widgets::Styles.PrimitiveBackgroundColor);
 }
 
+// An opaque cell paints its background over its rectangle, its separator cell included, and
+// the selection is painted over it.
+TEST_F(TableTest, OpaqueCellPaintsItsBackgroundUnderTheSelection) {
+  Make(10, 2);
+  Fill({"ab|xyz", "abcd|q"});
+  for (int row : {0, 1}) {
+    auto cell = table_->GetCell(row, 1);
+    cell->Transparent = false;
+    cell->BackgroundColor = term::kBlue;
+  }
+  table_->Select(1, 0);
+  Draw();
+  for (int x = 0; x < 10; ++x) {
+    const bool inCell = x >= 5 && x <= 8;
+    EXPECT_EQ(screen_->GetContent(x, 0).style.Background(),
+              inCell ? term::kBlue : widgets::Styles.PrimitiveBackgroundColor)
+        << x;
+  }
+  EXPECT_EQ(screen_->GetContent(6, 1).style.Background(), widgets::Styles.PrimaryTextColor);
+  EXPECT_EQ(screen_->GetContent(6, 1).style.Foreground(), term::kBlue);
+}
+
 TEST_F(TableTest, KeyboardMovesScrollTheSelectionIntoView) {
   Make(4, 3);
   Fill({"r0", "r1", "r2", "r3", "r4", "r5", "r6", "r7", "r8", "r9"});
@@ -287,6 +309,10 @@ TEST_F(TableTest, MovesSkipRowsThatCannotBeSelected) {
       {2, K(Key::kCtrlB), 1},  // lands on the heading: forward to the
                                // first selectable
       {7, K(Key::kUp), 5},     // from below the last row
+      {6, Rune(U'j'), 5},      // from the tail: the walk wraps to the top, and
+                               // the selection stays at the bottom
+      {0, K(Key::kUp), 1},     // from the heading: wraps to the bottom, and the
+                               // selection stays at the top
       {2, K(Key::kEnter), 2},
       {2, K(Key::kF1), 2},
   };
@@ -356,6 +382,63 @@ TEST_F(TableTest, LeftAndRightScrollColumnsAndFillFromTheRight) {
   Press(K(Key::kLeft));
   EXPECT_EQ(Draw()[0], "aaaa bbbb ");
   EXPECT_EQ(table_->GetSelection(), std::make_pair(0, 0));
+}
+
+// A table that selects nothing: the vertical keys move the view, End pins it to the last
+// rows, Enter ends the entry, and h and l scroll the columns as they do with a selection.
+TEST_F(TableTest, WithoutASelectionTheKeysScrollTheRows) {
+  Make(4, 3);
+  table_->SetSelectable(false, false);
+  Fill({"r0", "r1", "r2", "r3", "r4", "r5", "r6", "r7", "r8", "r9"});
+  std::vector<Key> done;
+  table_->SetDoneFunc([&](Key key) { done.push_back(key); });
+  Draw();
+  struct Step {
+    KeyEvent key;
+    std::string firstShown;
+  };
+  const Step steps[] = {
+      {K(Key::kDown), "r1  "},     {Rune(U'j'), "r2  "},        {K(Key::kPageDown), "r5  "},
+      {K(Key::kEnd), "r7  "},      {K(Key::kUp), "r6  "},       {K(Key::kHome), "r0  "},
+      {K(Key::kCtrlF), "r3  "},    {K(Key::kCtrlB), "r0  "},    {Rune(U'k'), "r0  "},
+      {Rune(U'G'), "r7  "},        {K(Key::kDown), "r7  "},     {K(Key::kPageUp), "r4  "},
+      {Rune(U'g'), "r0  "},
+  };
+  for (const Step& step : steps) {
+    Press(step.key);
+    EXPECT_EQ(Draw()[0], step.firstShown) << term::KeyName(step.key);
+  }
+  EXPECT_EQ(table_->GetSelection(), std::make_pair(0, 0));
+  Press(K(Key::kEnter));
+  EXPECT_EQ(done, std::vector<Key>{Key::kEnter});
+
+  Fill({"a|b|c|d|e"});
+  EXPECT_EQ(Draw()[0], "a b ");
+  Press(Rune(U'l'));
+  EXPECT_EQ(Draw()[0], "b c ");
+  Press(Rune(U'h'));
+  EXPECT_EQ(Draw()[0], "a b ");
+}
+
+// The selection handler hears of every change of the selection, from the keys, a press or
+// the wheel, and of nothing else.
+TEST_F(TableTest, SelectionHandlerHearsOfEachChangeOnly) {
+  using widgets::MouseAction;
+  Make(10, 3);
+  Fill({"#Head", "a", "b", "#H2", "c"});
+  Draw();
+  table_->Select(1, 0);
+  std::vector<std::pair<int, int>> told;
+  table_->SetSelectionChangedFunc([&](int row, int column) { told.emplace_back(row, column); });
+  Press(K(Key::kUp));  // already the first selectable row
+  Press(K(Key::kDown));
+  Press(Rune(U'h'));
+  Draw();
+  Mouse(MouseAction::kLeftDown, 1, 1);
+  Mouse(MouseAction::kLeftDown, 1, 1);
+  Mouse(MouseAction::kScrollDown, 0, 0);
+  Mouse(MouseAction::kScrollDown, 0, 0);
+  EXPECT_EQ(told, (std::vector<std::pair<int, int>>{{2, 0}, {1, 0}, {4, 0}}));
 }
 
 }  // namespace
