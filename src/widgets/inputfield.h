@@ -5,14 +5,16 @@
 // autocomplete drop-down (a List) that the field fills from its hook, places below or above
 // its text, draws itself and drives with its own keys.
 //
-// Threads: the event loop (and start-up before the loop runs). The drop-down reference is
-// guarded by a lock that Autocomplete, the key handler and the draw take; it is not
-// re-entrant, so neither the autocomplete hook nor the changed handler may call Autocomplete.
+// Threads: the event loop (and start-up before the loop runs). The drop-down is guarded by
+// a lock that Autocomplete, the key handler and the draw take, and no hook or handler is ever
+// called with it held: a handler may look at the field, draw it, or wait for a draw on
+// another task. Only the autocomplete hook may not call Autocomplete, which calls it.
 
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "term/color.h"
@@ -72,10 +74,57 @@ class InputField : public Box {
   InputHandlerFunc InputHandler() override;
 
  private:
+  // What a key asks of the field; the key table in MoveFor maps keys to them.
+  enum class Move {
+    kNone,
+    kInsert,
+    kToStart,
+    kToEnd,
+    kLeft,
+    kRight,
+    kWordLeft,
+    kWordRight,
+    kClear,
+    kDeleteToEnd,
+    kDeleteWordBack,
+    kDeleteBack,
+    kDeleteForward,
+    kEnter,
+    kEscape,
+    kTakeEntry,
+    kNextEntry,
+    kPreviousEntry,
+  };
+
+  // What of the text shows from the field's left edge, and the cursor's column in the field.
+  struct TextLayout {
+    std::string_view shown;
+    int cursorColumn = 0;
+  };
+
+  // Drawing (inputfield_draw.cpp).
+  // Paints the label; the field starts where it ends.
+  int DrawLabel(term::Screen& screen, const Rect& inner) const;
+  // Scrolls the text sideways so that the cursor shows within the field.
+  TextLayout LayOutText(int fieldWidth);
+  // Paints the field's background and its text or placeholder; returns the cursor's column.
+  int DrawField(term::Screen& screen, int y, int fieldWidth);
+  void DrawDropDown(term::Screen& screen, int fieldY);
+  // Below the field, or above it when it does not fit below and there is more room above;
+  // the caller holds the lock.
+  Rect PlaceDropDown(int fieldY, int screenHeight);
+
+  // Keys (inputfield_keys.cpp).
+  static Move MoveFor(const term::KeyEvent& event);
   void HandleKey(const term::KeyEvent& event);
-  // Moves through the open drop-down by `step` and takes its entry into the text; the caller
-  // holds the lock.
-  void ChooseEntry(int step, std::string& notedText);
+  // The cursor moves and edits of the text, which take no lock.
+  void Edit(Move move, char32_t ch);
+  // Enter, Escape, Tab, Up and Down: they work the drop-down while it is open and end the
+  // entry while it is closed. `notedText` becomes a taken entry.
+  void DropDownKey(Move move, term::Key key, std::string& notedText);
+  // Moves the open drop-down's highlight by `step`, wrapping around, and returns its entry as
+  // plain text; the caller holds the lock.
+  std::string ChooseEntry(int step);
   void Finish(term::Key key);
 
   std::string text_;
@@ -100,7 +149,7 @@ class InputField : public Box {
   std::function<void(term::Key)> finished_;
   int fieldX_ = 0;
   int offset_ = 0;  // first drawn byte while the text is scrolled
-  int width_ = 0;   // drop-down width, measured once at its first draw
+  int width_ = 0;   // drop-down width, measured once at its first draw; under the lock
 };
 
 std::shared_ptr<InputField> NewInputField();

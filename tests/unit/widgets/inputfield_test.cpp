@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <future>
 #include <string>
 #include <vector>
 
@@ -329,6 +331,51 @@ TEST_F(DropDownTest, WidthIsMeasuredOnceForTheField) {
     Type("x");
     Draw(screen);
     EXPECT_EQ(List()->GetRect().width, 5) << entry;
+  }
+}
+
+// No hook or handler runs with the drop-down's lock held: the one under test waits for a
+// draw of the field on another task, as a handler that waits for the application's draw
+// would, and a draw that needs the lock would never finish.
+TEST_F(DropDownTest, HooksAndHandlersRunWithTheDropDownUnlocked) {
+  using namespace std::chrono_literals;
+  for (const std::string waiting : {"hook", "accept", "changed", "done", "finished"}) {
+    term::MemoryScreen screen(20, 8);
+    field_ = widgets::NewInputField();
+    field_->SetRect(0, 1, 14, 1);
+    std::vector<std::string> calls;
+    // Outlive the handlers: a draw still waiting for the lock would hold up the handler that
+    // dropped its future.
+    std::vector<std::future<void>> draws;
+    const auto call = [&](const std::string& who) {
+      if (who != waiting) {
+        calls.push_back(who);
+        return;
+      }
+      draws.push_back(std::async(std::launch::async, [&] { field_->Draw(screen); }));
+      const bool drawn = draws.back().wait_for(10s) == std::future_status::ready;
+      calls.push_back(drawn ? who : who + " (draw blocked)");
+    };
+    field_->SetAcceptanceFunc([&](const std::string&, char32_t) {
+      call("accept");
+      return true;
+    });
+    field_->SetChangedFunc([&](const std::string&) { call("changed"); });
+    field_->SetDoneFunc([&](Key) { call("done"); });
+    field_->SetFinishedFunc([&](Key) { call("finished"); });
+    field_->SetAutocompleteFunc([&](const std::string&) {
+      call("hook");
+      return std::vector<std::string>{"alpha", "beta"};
+    });
+
+    Type("b");
+    Press(K(Key::kTab));     // takes "beta" from the open drop-down
+    Press(K(Key::kEscape));  // closes it
+    Press(K(Key::kEscape));  // ends the entry
+    EXPECT_EQ(calls, (std::vector<std::string>{"hook", "accept", "hook", "changed", "changed",
+                                               "done", "finished"}))
+        << waiting;
+    EXPECT_EQ(field_->GetText(), "beta");
   }
 }
 

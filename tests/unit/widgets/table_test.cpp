@@ -398,10 +398,10 @@ TEST_F(TableTest, WithoutASelectionTheKeysScrollTheRows) {
     std::string firstShown;
   };
   const Step steps[] = {
-      {K(Key::kDown), "r1  "},     {Rune(U'j'), "r2  "},        {K(Key::kPageDown), "r5  "},
-      {K(Key::kEnd), "r7  "},      {K(Key::kUp), "r6  "},       {K(Key::kHome), "r0  "},
-      {K(Key::kCtrlF), "r3  "},    {K(Key::kCtrlB), "r0  "},    {Rune(U'k'), "r0  "},
-      {Rune(U'G'), "r7  "},        {K(Key::kDown), "r7  "},     {K(Key::kPageUp), "r4  "},
+      {K(Key::kDown), "r1  "},  {Rune(U'j'), "r2  "},     {K(Key::kPageDown), "r5  "},
+      {K(Key::kEnd), "r7  "},   {K(Key::kUp), "r6  "},    {K(Key::kHome), "r0  "},
+      {K(Key::kCtrlF), "r3  "}, {K(Key::kCtrlB), "r0  "}, {Rune(U'k'), "r0  "},
+      {Rune(U'G'), "r7  "},     {K(Key::kDown), "r7  "},  {K(Key::kPageUp), "r4  "},
       {Rune(U'g'), "r0  "},
   };
   for (const Step& step : steps) {
