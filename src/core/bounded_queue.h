@@ -34,6 +34,14 @@ class Wakeup {
     raised_ = false;
   }
 
+  // Returns once the flag is raised (lowering it) or `timeout` has passed, whichever is first.
+  template <typename Rep, typename Period>
+  void WaitFor(std::chrono::duration<Rep, Period> timeout) {
+    std::unique_lock lock(mutex_);
+    raisedChanged_.wait_for(lock, timeout, [&] { return raised_; });
+    raised_ = false;
+  }
+
  private:
   std::mutex mutex_;
   std::condition_variable raisedChanged_;
@@ -41,9 +49,10 @@ class Wakeup {
 };
 
 // A first-in first-out queue with room for `capacity` items: Push waits while it is full,
-// Pop while it is empty. Close ends the waiting: later pushes fail, pops drain what is left
-// and then return nothing. Owns its items; every operation may be called from any thread.
-// When a Wakeup is given, each successful push raises it (it must outlive the queue).
+// Pop while it is empty (ForcePush alone goes past a full queue). Close ends the waiting:
+// later pushes fail, pops drain what is left and then return nothing. Owns its items; every
+// operation may be called from any thread. When a Wakeup is given, each successful push
+// raises it (it must outlive the queue).
 template <typename T>
 class BoundedQueue {
  public:
@@ -69,6 +78,18 @@ class BoundedQueue {
     {
       std::lock_guard lock(mutex_);
       if (closed_ || items_.size() >= capacity_) return false;
+      items_.push_back(std::move(item));
+    }
+    Pushed();
+    return true;
+  }
+
+  // Adds the item at once, past the capacity if need be: for a producer that must never wait
+  // (the consumer itself, or a task the consumer may be waiting on). False when closed.
+  bool ForcePush(T item) {
+    {
+      std::lock_guard lock(mutex_);
+      if (closed_) return false;
       items_.push_back(std::move(item));
     }
     Pushed();

@@ -28,6 +28,23 @@ TEST(BoundedQueue, KeepsOrderAndItsCapacity) {
   EXPECT_FALSE(queue.PopFor(1ms));
 }
 
+// ForcePush never waits: a full queue takes the item all the same, in its turn; only a closed
+// one refuses it. The wake-up is raised as by any push.
+TEST(BoundedQueue, ForcePushGoesPastAFullQueueButNotAClosedOne) {
+  Wakeup wakeup;
+  BoundedQueue<int> queue(1, &wakeup);
+  EXPECT_TRUE(queue.Push(1));
+  EXPECT_TRUE(queue.ForcePush(2));
+  EXPECT_FALSE(queue.TryPush(3));
+  EXPECT_EQ(queue.Size(), 2u);
+  wakeup.WaitFor(1h);  // raised: returns at once
+  EXPECT_EQ(queue.Pop(), 1);
+  EXPECT_EQ(queue.Pop(), 2);
+  wakeup.WaitFor(0ms);  // nothing raised since: the time is up at once
+  queue.Close();
+  EXPECT_FALSE(queue.ForcePush(4));
+}
+
 // A fast producer against a slow consumer: the producer must wait rather than overfill,
 // and nothing is lost or reordered.
 TEST(BoundedQueue, ProducerWaitsWhileFull) {
