@@ -1,69 +1,15 @@
 #include "widgets/application.h"
 
-#include <condition_variable>
-#include <cstdint>
 #include <cstdlib>
 #include <mutex>
-#include <stop_token>
 #include <thread>
 #include <utility>
 #include <variant>
+#include <vector>
 
 #include "term/terminal_screen.h"
 
 namespace widgets {
-
-// Re-posts a resize event a while after the last restart, unless restarted again before then:
-// the one delayed redraw that follows a burst of resizes. Owns its thread, which the
-// destructor stops and joins; Restart is called by the loop.
-class Application::RepostTimer {
- public:
-  explicit RepostTimer(Application& app)
-      : app_(app), thread_([this](std::stop_token stop) { Run(stop); }) {}
-  RepostTimer(const RepostTimer&) = delete;
-  RepostTimer& operator=(const RepostTimer&) = delete;
-
-  // Cancels the pending re-post, if any, and schedules `resize` for `when`.
-  void Restart(std::chrono::steady_clock::time_point when, term::ResizeEvent resize) {
-    {
-      std::lock_guard lock(mutex_);
-      when_ = when;
-      resize_ = resize;
-      ++generation_;
-    }
-    changed_.notify_all();
-  }
-
- private:
-  void Run(const std::stop_token& stop) {
-    std::unique_lock lock(mutex_);
-    while (!stop.stop_requested()) {
-      if (!when_) {
-        changed_.wait(lock, stop, [&] { return when_.has_value(); });
-        continue;
-      }
-      const std::uint64_t generation = generation_;
-      // A copy: the wait reads the time while Restart may be changing when_.
-      const auto deadline = *when_;
-      if (changed_.wait_until(lock, stop, deadline, [&] { return generation_ != generation; }))
-        continue;  // restarted: wait for the new time
-      if (stop.stop_requested()) break;
-      when_.reset();
-      const term::ResizeEvent resize = resize_;
-      lock.unlock();
-      app_.QueueEvent(resize);  // fails once the loop has ended, which ends the wait
-      lock.lock();
-    }
-  }
-
-  Application& app_;
-  std::mutex mutex_;
-  std::condition_variable_any changed_;
-  std::optional<std::chrono::steady_clock::time_point> when_;
-  term::ResizeEvent resize_;
-  std::uint64_t generation_ = 0;
-  std::jthread thread_;  // last: starts once the fields above exist
-};
 
 Application::Application()
     : Application([]() -> core::Result<std::unique_ptr<term::Screen>> {
@@ -77,6 +23,11 @@ Application::~Application() = default;
 Application& Application::SetScreen(std::unique_ptr<term::Screen> screen) {
   std::lock_guard lock(mutex_);
   owned_ = std::move(screen);
+  return *this;
+}
+
+Application& Application::SetClock(Clock clock) {
+  clock_ = std::move(clock);
   return *this;
 }
 
@@ -145,87 +96,15 @@ Application& Application::SetAfterDrawFunc(AfterDrawFunc handler) {
 }
 
 core::Result<void> Application::Run() {
-  {
-    std::unique_lock lock(mutex_);
-    if (screen_ == nullptr) {
-      if (!owned_) {
-        auto made = factory_();
-        if (!made) {
-          DropUpdates();
-          return std::unexpected(made.error());
-        }
-        owned_ = std::move(*made);
-      }
-      if (auto started = owned_->Init(); !started) {
-        DropUpdates();
-        return std::unexpected(started.error());
-      }
-      screen_ = owned_.get();
-      if (enableMouse_) screen_->EnableMouse();
-    }
+  if (auto taken = TakeScreen(); !taken) {
+    DropPending();
+    return taken;
   }
-
-  std::optional<core::Error> appErr;
-  // Declared before the poller, so that on the way out the poller is joined first and the
-  // timer can no longer be waiting on a full queue.
-  RepostTimer timer(*this);
   std::jthread poller;
   try {
     DrawNow();
-    term::Screen* polled = nullptr;
-    bool mouseEnabled = false;
-    {
-      std::shared_lock lock(mutex_);
-      polled = screen_;
-      mouseEnabled = enableMouse_;
-    }
-    poller = std::jthread([this, polled] { Poll(polled); });
-
-    bool eventsFirst = true;   // alternates, so that neither queue starves the other
-    bool drawPending = false;  // a key was handled since the last frame
-    for (;;) {
-      // Asked for while the last entry was handled (or while the loop was idle, which the
-      // wake-up then ends).
-      if (stopRequested_.exchange(false)) Stop();
-      std::optional<std::optional<term::Event>> event;
-      std::optional<QueuedUpdate> update;
-      if (eventsFirst) {
-        if (!(event = events_.TryPop())) update = updates_.TryPop();
-      } else {
-        if (!(update = updates_.TryPop())) event = events_.TryPop();
-      }
-      if (!event && !update) {
-        // Every key that was waiting has been handled: now the one frame for them all, so
-        // that keys never queue behind frames.
-        if (drawPending) {
-          drawPending = false;
-          DrawNow();
-          continue;
-        }
-        wakeup_.Wait();
-        continue;
-      }
-      eventsFirst = update.has_value();
-
-      if (update) {
-        update->f();
-        if (update->done) update->done->Send(true);
-        continue;
-      }
-      if (!*event) break;  // the end marker
-      if (const auto* key = std::get_if<term::KeyEvent>(&**event)) {
-        drawPending = HandleKey(*key) || drawPending;
-      } else if (const auto* mouse = std::get_if<term::MouseEvent>(&**event)) {
-        // Only when asked for: a terminal left reporting by another program is ignored.
-        if (mouseEnabled) drawPending = HandleMouse(*mouse) || drawPending;
-      } else if (const auto* resize = std::get_if<term::ResizeEvent>(&**event)) {
-        HandleResize(*resize, timer);
-      } else if (const auto* error = std::get_if<term::ErrorEvent>(&**event)) {
-        // The loop goes on until the poller, woken by Stop, sends the end marker.
-        if (!appErr) appErr = core::Error{error->message};
-        Stop();
-      }
-    }
+    poller = StartPolling();
+    Loop();
   } catch (...) {
     // The terminal first, so that the user can read what ends the program; then the
     // threads must be able to finish as the stack unwinds.
@@ -234,19 +113,102 @@ core::Result<void> Application::Run() {
     screenReplacement_.Close();
     throw;
   }
+  Finish(poller);
+  if (terminalError_) return std::unexpected(std::move(*terminalError_));
+  return {};
+}
 
+core::Result<void> Application::TakeScreen() {
+  std::unique_lock lock(mutex_);
+  if (screen_ != nullptr) return {};
+  if (!owned_) {
+    auto made = factory_();
+    if (!made) return std::unexpected(made.error());
+    owned_ = std::move(*made);
+  }
+  if (auto started = owned_->Init(); !started) return started;
+  screen_ = owned_.get();
+  if (enableMouse_) screen_->EnableMouse();
+  return {};
+}
+
+std::jthread Application::StartPolling() {
+  term::Screen* polled = nullptr;
+  {
+    std::shared_lock lock(mutex_);
+    polled = screen_;
+    mouseRouted_ = enableMouse_;
+  }
+  return std::jthread([this, polled] { Poll(polled); });
+}
+
+void Application::Loop() {
+  bool eventsFirst = true;   // alternates, so that neither queue starves the other
+  bool drawPending = false;  // a key was handled since the last frame
+  for (;;) {
+    // Asked for while the last entry was handled (or while the loop was idle, which the
+    // wake-up then ends).
+    if (stopRequested_.exchange(false)) Stop();
+    Entry entry = TakeEntry(eventsFirst);
+    // What fell due before the entry was queued comes before it.
+    RunDueTimers();
+    if (!entry.event && !entry.update) {
+      // Every key that was waiting has been handled: now the one frame for them all, so
+      // that keys never queue behind frames.
+      if (drawPending) {
+        drawPending = false;
+        DrawNow();
+      } else {
+        WaitForWork();
+      }
+      continue;
+    }
+    eventsFirst = entry.update.has_value();
+    if (entry.update) {
+      entry.update->f();
+      if (entry.update->done) entry.update->done->Send(true);
+      continue;
+    }
+    if (!*entry.event) break;  // the end marker
+    drawPending = HandleEvent(**entry.event) || drawPending;
+  }
+}
+
+void Application::Finish(std::jthread& poller) {
   // An end marker queued by someone else ends the loop without Stop: restore the terminal
   // here too, which also lets the poller finish.
   Stop();
   events_.Close();
-  DropUpdates();
+  DropPending();
   if (poller.joinable()) poller.join();
-  {
-    std::lock_guard lock(mutex_);
-    screen_ = nullptr;
+  std::lock_guard lock(mutex_);
+  screen_ = nullptr;
+}
+
+Application::Entry Application::TakeEntry(bool eventsFirst) {
+  Entry entry;
+  if (eventsFirst) {
+    if (!(entry.event = events_.TryPop())) entry.update = updates_.TryPop();
+  } else {
+    if (!(entry.update = updates_.TryPop())) entry.event = events_.TryPop();
   }
-  if (appErr) return std::unexpected(std::move(*appErr));
-  return {};
+  return entry;
+}
+
+bool Application::HandleEvent(const term::Event& event) {
+  if (const auto* key = std::get_if<term::KeyEvent>(&event)) return HandleKey(*key);
+  if (const auto* mouse = std::get_if<term::MouseEvent>(&event)) {
+    // Only when asked for: a terminal left reporting by another program is ignored.
+    return mouseRouted_ && HandleMouse(*mouse);
+  }
+  if (const auto* resize = std::get_if<term::ResizeEvent>(&event)) {
+    HandleResize(*resize);
+  } else if (const auto* error = std::get_if<term::ErrorEvent>(&event)) {
+    // The loop goes on until the poller, woken by Stop, sends the end marker.
+    if (!terminalError_) terminalError_ = core::Error{error->message};
+    Stop();
+  }
+  return false;
 }
 
 void Application::Stop() {
@@ -258,16 +220,90 @@ void Application::Stop() {
   screenReplacement_.TryPush(true);
 }
 
-void Application::DropUpdates() {
+void Application::DropPending() {
   updates_.Close();
   while (auto left = updates_.TryPop()) {
     if (left->done) left->done->Close();
   }
+  // What the timers hold is let go outside the lock: its destructors may do anything.
+  std::map<TimerKey, std::function<void()>> timers;
+  std::lock_guard lock(timersMutex_);
+  timersClosed_ = true;
+  timers.swap(timers_);
 }
 
 void Application::RequestStop() {
   stopRequested_ = true;
   wakeup_.Notify();
+}
+
+void Application::Post(std::function<void()> f) {
+  updates_.ForcePush(QueuedUpdate{std::move(f), nullptr});  // dropped once the loop has ended
+}
+
+Application::Timer Application::After(std::chrono::steady_clock::duration delay,
+                                      std::function<void()> f) {
+  const Time when = clock_() + delay;
+  TimerKey key;
+  {
+    std::lock_guard lock(timersMutex_);
+    if (timersClosed_) return {};
+    key = {when, timersSet_++};
+    timers_.emplace(key, std::move(f));
+  }
+  // The loop may be waiting for a later time.
+  wakeup_.Notify();
+  return Timer(this, key);
+}
+
+void Application::Timer::Cancel() {
+  if (app_ != nullptr) app_->CancelTimer(key_);
+}
+
+void Application::CancelTimer(const TimerKey& key) {
+  std::function<void()> f;  // let go outside the lock, as in DropPending
+  std::lock_guard lock(timersMutex_);
+  auto found = timers_.find(key);
+  if (found == timers_.end()) return;
+  f = std::move(found->second);
+  timers_.erase(found);
+}
+
+void Application::RunDueTimers() {
+  const Time now = clock_();
+  std::uint64_t setBefore = 0;
+  {
+    std::lock_guard lock(timersMutex_);
+    setBefore = timersSet_;
+  }
+  while (auto f = TakeDueTimer(now, setBefore)) (*f)();
+}
+
+std::optional<std::function<void()>> Application::TakeDueTimer(Time now, std::uint64_t setBefore) {
+  std::lock_guard lock(timersMutex_);
+  // Timers sort by time, then by the order they were set: one set while others fire sorts
+  // after every earlier one due with it, so the first timer alone tells whether any is left.
+  if (timers_.empty()) return std::nullopt;
+  auto first = timers_.begin();
+  if (first->first.first > now || first->first.second >= setBefore) return std::nullopt;
+  std::function<void()> f = std::move(first->second);
+  timers_.erase(first);
+  return f;
+}
+
+void Application::WaitForWork() {
+  std::optional<Time> next;
+  {
+    std::lock_guard lock(timersMutex_);
+    if (!timers_.empty()) next = timers_.begin()->first.first;
+  }
+  if (!next) {
+    wakeup_.Wait();
+    return;
+  }
+  // Measured on the application's clock, waited for on the steady one: whoever moves a clock
+  // of its own wakes the loop afterwards by queueing something.
+  wakeup_.WaitFor(*next - clock_());
 }
 
 void Application::QueueUpdate(std::function<void()> f) {
@@ -460,12 +496,14 @@ bool Application::RouteMouse(MouseAction action, MouseEvent event) {
       .consumed;
 }
 
-void Application::HandleResize(const term::ResizeEvent& resize, RepostTimer& timer) {
-  // One clock reading for both the check and the note, so that the re-posted event arrives
-  // at least kRedrawPause later and does not start another timer.
-  const auto now = std::chrono::steady_clock::now();
-  if (lastResizeDraw_ && now - *lastResizeDraw_ < kRedrawPause)
-    timer.Restart(now + kRedrawPause, resize);
+void Application::HandleResize(const term::ResizeEvent& resize) {
+  // One clock reading for both the check and the note, so that the delayed redraw comes at
+  // least kRedrawPause later and does not set another timer.
+  const Time now = clock_();
+  if (lastResizeDraw_ && now - *lastResizeDraw_ < kRedrawPause) {
+    resizeRedraw_.Cancel();
+    resizeRedraw_ = After(kRedrawPause, [this, resize] { HandleResize(resize); });
+  }
   {
     std::shared_lock lock(mutex_);
     if (screen_ == nullptr) return;

@@ -4,30 +4,37 @@
 //
 // Owns the screen (from Run until it is destroyed; "present" only between Run and Stop), the
 // root widget, the focus, the application-wide key and mouse captures and draw hooks, the
-// state that tells a double click from two clicks, and the two queues
+// state that tells a double click from two clicks, the clock, the timers, and the two queues
 // through which other tasks reach the loop: `events` (terminal events, filled by a polling
 // task) and `updates` (procedures that other tasks want run on the loop), each with room for
-// 100 entries. The loop takes one entry at a time, routes keys through the root to the
-// focused widget and mouse actions through the root to the widget under the pointer, and
-// redraws the whole tree once every waiting key has been handled.
+// 100 entries (a Post goes in whatever the room). The loop takes one entry at a time, routes
+// keys through the root to the focused widget and mouse actions through the root to the
+// widget under the pointer, runs each timer once its time has come on the clock (waiting
+// for the earliest when it has nothing else to do), and redraws the whole tree once every
+// waiting key has been handled.
 //
-// Threads: Run blocks the main thread, which then runs every handler, update and draw.
+// Threads: Run blocks the main thread, which then runs every handler, update, timer and
+// draw; the application starts no thread but its polling task. Post, After, Timer::Cancel,
 // QueueUpdate, QueueUpdateDraw, Draw, QueueEvent, Stop and RequestStop may be called from any
-// task (the queueing ones not from the loop itself, where they would wait for ever). SetRoot,
-// SetFocus and the setters are for the loop (key handlers, queued updates) or before Run. The
-// application's own fields are guarded by a read-write lock held for writing through every draw; it
-// is not re-entrant, so nothing that runs inside a draw (a widget's Draw, a draw hook) may call
-// SetRoot, SetFocus, Stop, Draw or QueueUpdate (RequestStop is the way to end the program
-// from there).
+// task; Post and After never wait, so they may also be called from the loop itself, where
+// the queueing ones would wait for ever. SetRoot, SetFocus, DrawNow, DrawPartNow and the
+// setters are for the loop (key handlers, updates, timers) or before Run. The application's
+// own fields are guarded by a read-write lock held for writing through every draw; it is not
+// re-entrant, so nothing that runs inside a draw (a widget's Draw, a draw hook) may call
+// SetRoot, SetFocus, Stop, Draw, DrawNow or QueueUpdate (RequestStop is the way to end the
+// program from there).
 
 #include <atomic>
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <shared_mutex>
+#include <thread>
 #include <utility>
 
 #include "core/bounded_queue.h"
@@ -62,6 +69,26 @@ class Application {
   using AfterDrawFunc = std::function<void(term::Screen&)>;
   // Makes the screen Run takes over when none was given with SetScreen.
   using ScreenFactory = std::function<core::Result<std::unique_ptr<term::Screen>>()>;
+  // What timers and the pause after resizes are measured on: the steady clock unless
+  // SetClock gives another (tests hand in one they move themselves).
+  using Time = std::chrono::steady_clock::time_point;
+  using Clock = std::function<Time()>;
+
+  // One timer set with After, to cancel it with. An empty one (default made) cancels
+  // nothing. Must not be used once its application is gone.
+  class Timer {
+   public:
+    Timer() = default;
+    // Takes the timer back unless it has fired. Certain on the loop; from another task the
+    // timer may be firing at that moment.
+    void Cancel();
+
+   private:
+    friend class Application;
+    Timer(Application* app, std::pair<Time, std::uint64_t> key) : app_(app), key_(key) {}
+    Application* app_ = nullptr;
+    std::pair<Time, std::uint64_t> key_{};
+  };
 
   // The screen will be the user's terminal. No screen is created before Run.
   Application();
@@ -74,6 +101,8 @@ class Application {
 
   // The screen Run is to take over instead of making one. Before Run only.
   Application& SetScreen(std::unique_ptr<term::Screen> screen);
+  // The clock to measure on. Before Run and before the first After only.
+  Application& SetClock(Clock clock);
 
   // Makes `root` the widget drawn first, into which all keys go; `fullscreen` sizes it to the
   // whole screen before every draw. Clears the screen and gives `root` the focus.
@@ -111,6 +140,17 @@ class Application {
   // a draw.
   void RequestStop();
 
+  // Has the loop run `f` in its turn among the queued updates, and returns at once: from any
+  // task, the loop itself included. Before Run, `f` is kept until the loop starts; once Run
+  // has returned (or failed to start), it is dropped unrun.
+  void Post(std::function<void()> f);
+  // Has the loop run `f` once `delay` has passed on the clock, counted from now (before Run
+  // too: a timer due by the time the loop starts fires as soon as it does). Timers fire in
+  // the order of their times, those of the same time in the order they were set; a timer
+  // set by a timer that is firing waits at least until the loop has gone round once. Never
+  // waits; dropped unrun once Run has returned (or failed to start).
+  Timer After(std::chrono::steady_clock::duration delay, std::function<void()> f);
+
   // Runs `f` on the loop and returns once it has run. Before Run, waits until the loop runs
   // it; once Run has returned (the loop ended, or never started for want of a screen),
   // returns at once without running `f`, so that no task is left waiting for a loop that is
@@ -132,15 +172,51 @@ class Application {
   // end marker that makes the loop end. False once the loop has ended.
   bool QueueEvent(std::optional<term::Event> event);
 
+  // The whole redraw, now: for a posted update or a timer whose change must show at once.
+  // On the loop only, never inside a draw. `clear` blanks the screen first.
+  void DrawNow(bool clear = false);
+  // Redraws `part` alone when the last whole redraw allows it (see QueueUpdateDrawPart),
+  // else the whole tree. On the loop only, never inside a draw.
+  void DrawPartNow(const std::shared_ptr<Primitive>& part);
+
  private:
   struct QueuedUpdate {
     std::function<void()> f;
     std::shared_ptr<core::Channel<bool>> done;  // told once f has returned, when present
   };
-  class RepostTimer;
+  // When a timer falls due, then the order it was set in: the timers' order, and a name that
+  // no other timer has.
+  using TimerKey = std::pair<Time, std::uint64_t>;
+  // The next entry of the loop: a terminal event (nothing inside is the end marker) or an
+  // update, or neither when both queues are empty.
+  struct Entry {
+    std::optional<std::optional<term::Event>> event;
+    std::optional<QueuedUpdate> update;
+  };
+
+  // Run's steps. Makes the screen (unless one was given) and initialises it.
+  core::Result<void> TakeScreen();
+  // Starts the polling task on the screen Run took.
+  std::jthread StartPolling();
+  // Takes entries and runs timers until the end marker comes.
+  void Loop();
+  // After the loop: the terminal restored, the polling task joined, and nothing waiting on
+  // the loop any more.
+  void Finish(std::jthread& poller);
 
   // The polling task: `screen`'s events into `events_` until the screen is finalised.
   void Poll(term::Screen* screen);
+  // The next entry, from the queue whose turn it is first.
+  Entry TakeEntry(bool eventsFirst);
+  // Runs every timer due now, set before this call, earliest first.
+  void RunDueTimers();
+  // The earliest timer, taken off, when it is due at `now` and was set before `setBefore`.
+  std::optional<std::function<void()>> TakeDueTimer(Time now, std::uint64_t setBefore);
+  // Waits until something is queued, a timer is set, or the earliest timer falls due.
+  void WaitForWork();
+  void CancelTimer(const TimerKey& key);
+  // Routes one terminal event; true when a frame is due for it.
+  bool HandleEvent(const term::Event& event);
   // Routes one key; true when a frame is due for it (drawn once no key is left waiting).
   bool HandleKey(term::KeyEvent key);
   // Turns one mouse report into its actions (a press may also complete a double click) and
@@ -150,14 +226,12 @@ class Application {
   // Whether `press` completes a double click with the press before it; remembers it as the
   // first press of the next one otherwise.
   bool DoubleClick(const term::MouseEvent& press);
-  void HandleResize(const term::ResizeEvent& resize, RepostTimer& timer);
-  // No loop will run the queued updates (any more): their senders are told so instead of
-  // waiting for ever, and later ones return at once.
-  void DropUpdates();
-  // The whole redraw under the write lock; `clear` blanks the screen first.
-  void DrawNow(bool clear = false);
-  // Redraws `part` alone when the last whole redraw allows it, else the whole tree.
-  void DrawPartNow(const std::shared_ptr<Primitive>& part);
+  // Redraws at once, and once more kRedrawPause after the last of a burst of resizes.
+  void HandleResize(const term::ResizeEvent& resize);
+  // No loop will run the queued updates and the timers (any more): the updates' senders are
+  // told so instead of waiting for ever, later ones return at once, and later posts and
+  // timers are dropped.
+  void DropPending();
 
   ScreenFactory factory_;
   std::unique_ptr<term::Screen> owned_;  // kept until destruction: the poller may still use it
@@ -177,7 +251,8 @@ class Application {
   // widget keeps; none after the root changed.
   std::optional<term::ScreenSize> wholeDrawnAt_;
 
-  // Raised by both queues, so that the loop can wait for whichever has something first.
+  // Raised by both queues and by After, so that the loop can wait for whichever has
+  // something first (or for the earliest timer).
   core::Wakeup wakeup_;
   // Terminal events; nothing is the end marker.
   core::BoundedQueue<std::optional<term::Event>> events_{kQueueSize, &wakeup_};
@@ -192,8 +267,22 @@ class Application {
   // Set by RequestStop, acted on by the loop between two entries.
   std::atomic<bool> stopRequested_{false};
 
-  // Loop only: when a resize last caused a redraw.
-  std::optional<std::chrono::steady_clock::time_point> lastResizeDraw_;
+  // Set before Run; read by the loop and by After.
+  Clock clock_ = [] { return std::chrono::steady_clock::now(); };
+  // Guards the fields down to timersClosed_; apart from mutex_, so that timers can be set
+  // and cancelled whatever the loop is drawing.
+  std::mutex timersMutex_;
+  std::map<TimerKey, std::function<void()>> timers_;
+  std::uint64_t timersSet_ = 0;
+  bool timersClosed_ = false;  // no loop will run them any more
+
+  // Loop only: the terminal's error, when that is what stopped the loop.
+  std::optional<core::Error> terminalError_;
+  // Loop only: whether mouse reports are routed (asked for before Run).
+  bool mouseRouted_ = false;
+  // Loop only: when a resize last caused a redraw, and the redraw that is to follow a burst.
+  std::optional<Time> lastResizeDraw_;
+  Timer resizeRedraw_;
   // Loop only: the press a following one may make a double click with.
   std::optional<term::MouseEvent> lastPress_;
 };

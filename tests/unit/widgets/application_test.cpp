@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <future>
@@ -12,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "support/manual_clock.h"
 #include "term/memory_screen.h"
 #include "widgets/flex.h"
 
@@ -83,13 +85,15 @@ class Recorder : public Primitive {
   void SetRect(int x, int y, int width, int height) override { rect = {x, y, width, height}; }
 };
 
-// An application over a 30×6 memory screen, with Run on its own thread.
+// An application over a 30×6 memory screen and a clock the test moves, with Run on its own
+// thread.
 class ApplicationTest : public ::testing::Test {
  protected:
   ApplicationTest() {
     auto owned = std::make_unique<term::MemoryScreen>(30, 6);
     screen = owned.get();
     app.SetScreen(std::move(owned));
+    app.SetClock(clock.Function());
   }
   ~ApplicationTest() override {
     if (run.valid()) {
@@ -101,8 +105,16 @@ class ApplicationTest : public ::testing::Test {
   void Start() {
     run = std::async(std::launch::async, [this] {
       loopThread = std::this_thread::get_id();
+      runCalled = true;
       return app.Run();
     });
+  }
+
+  // Moves the clock and lets the loop see it: the loop fires what has fallen due before it
+  // runs an update queued afterwards.
+  void Advance(std::chrono::milliseconds by) {
+    clock.Advance(by);
+    app.QueueUpdate([] {});
   }
 
   // Runs `check` on the loop until it holds; false after a generous deadline.
@@ -123,12 +135,14 @@ class ApplicationTest : public ::testing::Test {
     return run.get();
   }
 
+  testsupport::ManualClock clock;
   Application app{[]() -> core::Result<std::unique_ptr<term::Screen>> {
     return core::Fail("a test application makes no terminal screen");
   }};
   term::MemoryScreen* screen = nullptr;
   std::future<core::Result<void>> run;
   std::thread::id loopThread;
+  std::atomic<bool> runCalled{false};
 };
 
 TEST_F(ApplicationTest, RunReturnsTheErrorWhenTheScreenCannotStart) {
@@ -265,29 +279,47 @@ TEST_F(ApplicationTest, DrawHooksRunAroundTheRoot) {
   app.QueueUpdate([&] { EXPECT_EQ(root->drawTimes.size(), 1u); });
 }
 
+// Each resize redraws at once; one that comes less than the pause after the last resize
+// redraw also has one more redraw follow the pause after it, which a later one of the burst
+// puts off.
 TEST_F(ApplicationTest, AResizeBurstRedrawsAtOnceAndOnceMoreAfterThePause) {
   auto root = std::make_shared<Recorder>("root");
   app.SetRoot(root, true);
   Start();
   ASSERT_TRUE(WaitOnLoop([&] { return root->drawTimes.size() == 1; }));
   screen->SetContent(20, 3, U'#', {}, {});  // outside the root's text: only a clear removes it
+  const auto draws = [&] {
+    std::size_t n = 0;
+    app.QueueUpdate([&] { n = root->drawTimes.size(); });
+    return n;
+  };
 
-  // Three resizes in a row: three immediate redraws, then one more after the pause of the
-  // last of them; the delayed redraws of the first two are cancelled.
+  // At 0, 10 and 20 ms: three immediate redraws; the second and third set the delayed one.
   screen->Resize(40, 8);
+  ASSERT_TRUE(WaitOnLoop([&] { return root->drawTimes.size() == 2; }));
+  EXPECT_EQ(screen->GetContent(20, 3).main, U' ');
+  Advance(10ms);
   app.QueueEvent(term::ResizeEvent{40, 8});
+  ASSERT_TRUE(WaitOnLoop([&] { return root->drawTimes.size() == 3; }));
+  Advance(10ms);
   app.QueueEvent(term::ResizeEvent{40, 8});
   ASSERT_TRUE(WaitOnLoop([&] { return root->drawTimes.size() == 4; }));
   app.QueueUpdate([&] { EXPECT_EQ(root->rect, (Rect{0, 0, 40, 8})); });
-  EXPECT_EQ(screen->GetContent(20, 3).main, U' ');
 
-  ASSERT_TRUE(WaitOnLoop([&] { return root->drawTimes.size() == 5; }));
-  std::this_thread::sleep_for(4 * Application::kRedrawPause);
-  app.QueueUpdate([&] {
-    EXPECT_EQ(root->drawTimes.size(), 5u);
-    // The timer starts just before the fourth draw, hence the small allowance.
-    EXPECT_GE(root->drawTimes[4] - root->drawTimes[3], Application::kRedrawPause - 5ms);
-  });
+  Advance(40ms);  // the second resize's pause is over: put off by the third
+  EXPECT_EQ(draws(), 4u);
+  Advance(9ms);
+  EXPECT_EQ(draws(), 4u);
+  Advance(1ms);  // the third's
+  EXPECT_EQ(draws(), 5u);
+  Advance(1h);  // the delayed redraw sets no other
+  EXPECT_EQ(draws(), 5u);
+
+  // A pause after the last resize redraw: redrawn at once, and nothing follows.
+  app.QueueEvent(term::ResizeEvent{40, 8});
+  ASSERT_TRUE(WaitOnLoop([&] { return root->drawTimes.size() == 6; }));
+  Advance(1h);
+  EXPECT_EQ(draws(), 6u);
 }
 
 TEST_F(ApplicationTest, ATerminalErrorStopsTheApplicationWithThatError) {
@@ -371,10 +403,14 @@ TEST_F(ApplicationTest, UpdatesAndDrawsFromOtherTasksRunOnTheLoop) {
 TEST_F(ApplicationTest, DrawBeforeRunWaitsForTheLoop) {
   auto root = std::make_shared<Recorder>("root");
   app.SetRoot(root, true);
-  auto early = std::async(std::launch::async, [&] { app.Draw(); });
-  EXPECT_EQ(early.wait_for(20ms), std::future_status::timeout);
+  // Whether the loop had been started by the time Draw returned.
+  auto early = std::async(std::launch::async, [&] {
+    app.Draw();
+    return runCalled.load();
+  });
   Start();
   ASSERT_EQ(early.wait_for(10s), std::future_status::ready);
+  EXPECT_TRUE(early.get());
   app.QueueUpdate([&] { EXPECT_EQ(root->drawTimes.size(), 2u); });
 }
 
@@ -432,13 +468,119 @@ TEST_F(ApplicationTest, UpdatesQueuedAfterTheLoopOrWithoutOneReturnAtOnce) {
   ASSERT_EQ(late.wait_for(10s), std::future_status::ready);
   EXPECT_FALSE(ran);
 
-  // A loop that never started for want of a screen lets a waiting task go as well.
+  // A loop that never started for want of a screen lets a waiting task go as well, and lets
+  // go of what was posted and timed for it.
   Application noScreen(
       []() -> core::Result<std::unique_ptr<term::Screen>> { return core::Fail("no terminal"); });
-  auto waiting = std::async(std::launch::async, [&] { noScreen.Draw(); });
-  EXPECT_EQ(waiting.wait_for(20ms), std::future_status::timeout);
+  std::atomic<bool> entered{false};
+  auto waiting = std::async(std::launch::async, [&] {
+    noScreen.Draw();
+    return entered.load();
+  });
+  auto held = std::make_shared<int>();
+  noScreen.Post([held] {});
+  noScreen.After(0ms, [held] {});
+  entered = true;
   EXPECT_FALSE(noScreen.Run());
-  EXPECT_EQ(waiting.wait_for(10s), std::future_status::ready);
+  ASSERT_EQ(waiting.wait_for(10s), std::future_status::ready);
+  EXPECT_TRUE(waiting.get());  // not before Run
+  EXPECT_EQ(held.use_count(), 1);
+}
+
+// Post never waits: before Run the update is kept for the loop, from the loop itself it goes
+// in past a full queue, and either way it takes its turn among the queued updates. Once the
+// loop has ended, posts and timers are let go unrun.
+TEST_F(ApplicationTest, PostTakesItsTurnAndNeverWaits) {
+  app.SetRoot(std::make_shared<Recorder>("root"), true);
+  std::vector<int> order;  // loop only
+  app.Post([&] { order.push_back(0); });
+  app.Post([&] { order.push_back(1); });
+  Start();
+  const int posts = 2 + 3 * static_cast<int>(Application::kQueueSize);
+  app.QueueUpdate([&] {
+    for (int i = 2; i < posts; ++i) app.Post([&order, i] { order.push_back(i); });
+  });
+  app.QueueUpdate([&] { order.push_back(posts); });
+  app.QueueUpdate([&] {
+    ASSERT_EQ(order.size(), static_cast<std::size_t>(posts + 1));
+    for (int i = 0; i <= posts; ++i) EXPECT_EQ(order[i], i);
+  });
+
+  app.Stop();
+  EXPECT_TRUE(Finish());
+  auto held = std::make_shared<int>();
+  app.Post([held] { ADD_FAILURE() << "posted after the end"; });
+  app.After(0ms, [held] { ADD_FAILURE() << "timed after the end"; });
+  EXPECT_EQ(held.use_count(), 1);
+}
+
+// Timers fire by their times on the clock, those of one time in the order they were set; a
+// cancelled one never fires; one set by a firing timer fires in its own turn.
+TEST_F(ApplicationTest, TimersFireInTheOrderOfTheirTimesOnTheClock) {
+  app.SetRoot(std::make_shared<Recorder>("root"), true);
+  std::vector<std::string> fired;  // loop only
+  const auto record = [&fired](std::string name) {
+    return [&fired, name] { fired.push_back(name); };
+  };
+  // Set before Run: counted from then, on the clock.
+  app.After(30ms, record("c"));
+  app.After(10ms, record("a"));
+  Application::Timer cancelled = app.After(20ms, record("cancelled"));
+  app.After(10ms, [&, record] {
+    fired.push_back("b");
+    app.After(0ms, record("b+0"));
+    app.After(15ms, record("b+15"));
+  });
+  cancelled.Cancel();
+  Start();
+
+  struct Step {
+    std::chrono::milliseconds advance;
+    std::vector<std::string> fired;
+  };
+  const Step steps[] = {
+      {0ms, {}},
+      {9ms, {}},
+      {1ms, {"a", "b", "b+0"}},
+      {10ms, {"a", "b", "b+0"}},
+      {5ms, {"a", "b", "b+0", "b+15"}},
+      {5ms, {"a", "b", "b+0", "b+15", "c"}},
+      {1h, {"a", "b", "b+0", "b+15", "c"}},
+  };
+  for (const Step& step : steps) {
+    Advance(step.advance);
+    app.QueueUpdate([&] { EXPECT_EQ(fired, step.fired) << step.advance.count(); });
+  }
+  cancelled.Cancel();  // long gone: nothing happens
+}
+
+// With nothing queued, the loop waits only until the earliest timer's time, and finds it due
+// by itself; a timer that sets itself again at once keeps none of the queued updates waiting.
+TEST_F(ApplicationTest, TheLoopWakesForTheEarliestTimerAndTimersStarveNothing) {
+  app.SetRoot(std::make_shared<Recorder>("root"), true);
+  Start();
+  ASSERT_TRUE(WaitOnLoop([] { return true; }));
+  app.After(1h, [] {});
+  std::promise<void> woke;
+  app.After(5ms, [&] { woke.set_value(); });
+  clock.Advance(5ms);  // nothing queued after it
+  EXPECT_EQ(woke.get_future().wait_for(10s), std::future_status::ready);
+
+  int rounds = 0;  // loop only
+  Application::Timer repeating;
+  std::function<void()> again = [&] {
+    ++rounds;
+    repeating = app.After(0ms, again);
+  };
+  app.QueueUpdate([&] { repeating = app.After(0ms, again); });
+  ASSERT_TRUE(WaitOnLoop([&] { return rounds >= 3; }));
+  int last = 0;
+  app.QueueUpdate([&] {
+    repeating.Cancel();
+    last = rounds;
+  });
+  Advance(1s);
+  app.QueueUpdate([&] { EXPECT_EQ(rounds, last); });
 }
 
 TEST_F(ApplicationTest, QueueUpdateDrawRedrawsRightAfterTheChange) {
