@@ -2,9 +2,7 @@
 
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <cstdint>
-#include <mutex>
 #include <utility>
 
 #include "term/color.h"
@@ -37,46 +35,18 @@ std::string UniquePageName() {
   return std::to_string(name);
 }
 
-// Turns for adding pages, handed out in the order the messages arrived: each message has a
-// task of its own, and without turns two quick ones could reach the loop the wrong way round
-// and stack the older box over the newer. Shared by the service and its display tasks.
-class AddTurns {
- public:
-  // Waits until every earlier message's page has been added (or dropped with the loop).
-  void Wait(std::uint64_t turn) {
-    std::unique_lock lock(mutex_);
-    changed_.wait(lock, [&] { return next_ == turn; });
-  }
-  void Done() {
-    {
-      std::lock_guard lock(mutex_);
-      ++next_;
-    }
-    changed_.notify_all();
-  }
-
- private:
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  std::uint64_t next_ = 0;
-};
-
-// One message on screen for a second. Runs on a thread of its own.
-void Display(std::shared_ptr<ui::Application> screen, std::shared_ptr<Notification> notification,
-             std::shared_ptr<AddTurns> turns, std::uint64_t turn) {
+// On the loop: lays the box of one message over the screen, draws, and takes it off again
+// once its time is over. Adding the page hands it the focus; the table takes it back, even
+// from the search bar.
+void Show(ui::Application& screen, std::shared_ptr<Notification> notification) {
   const std::string name = UniquePageName();
-
-  // Adding the page hands it the focus; the table takes it back, even from the search bar.
-  turns->Wait(turn);
-  screen->App->QueueUpdateDraw([&] {
-    screen->Pages->AddPage(name, notification, false, true);
-    screen->App->SetFocus(screen->ExpandedView);
-  });
-  turns->Done();
-  std::this_thread::sleep_for(kShowFor);
-  screen->App->QueueUpdateDraw([&] {
-    screen->Pages->RemovePage(name);
-    screen->App->SetFocus(screen->ExpandedView);
+  screen.Pages->AddPage(name, std::move(notification), false, true);
+  screen.App->SetFocus(screen.ExpandedView);
+  screen.App->DrawNow();
+  screen.App->After(kShowFor, [&screen, name] {
+    screen.Pages->RemovePage(name);
+    screen.App->SetFocus(screen.ExpandedView);
+    screen.App->DrawNow();
   });
 }
 
@@ -109,14 +79,14 @@ void NotificationServer::Send(std::string text) {
 }
 
 void NotificationServer::NotificationRoutine(core::Channel<std::string>& queue, std::string text) {
-  auto turns = std::make_shared<AddTurns>();
-  std::uint64_t turn = 0;
   for (;;) {
-    if (text != kEmptyNotification && UI) {
-      // Made here rather than on the display task, which is not waited for at exit.
+    if (std::shared_ptr<ui::Application> screen = UI; screen && text != kEmptyNotification) {
       auto notification = std::make_shared<Notification>();
       notification->Text = std::move(text);
-      std::thread(Display, UI, std::move(notification), turns, turn++).detach();
+      // The record outlives every update and timer of its own loop.
+      screen->App->Post([&record = *screen, notification = std::move(notification)] {
+        Show(record, notification);
+      });
     }
     std::optional<std::string> next = queue.Receive();
     if (!next) return;  // shut down

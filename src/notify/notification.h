@@ -5,13 +5,14 @@
 // screen's Pages. Several messages in a row each get their own box at the same place, the
 // newest on top.
 //
-// NotificationServer owns the service's task, which only ever waits on its unbuffered queue
-// and hands each message to a display task of its own; the tasks add their pages in the order
-// the messages came, so the newest box is always on top. A display task changes the page stack
-// and the focus only through the application's update queue, so nothing overlaps a draw, and
-// asks for a draw with each change so that the box shows at once and goes exactly when its
-// second is over. Display tasks are not waited for: one may outlive the event loop (its
-// queued update then returns without running) and holds the screen record it uses.
+// NotificationServer owns the service's task, which waits on its unbuffered queue and posts
+// each message's box to the event loop (Post never waits, so a sender is let go at once, even
+// a key handler on the loop). The loop adds the page, hands the focus back to the main table
+// and draws, and sets a one-second timer of its own that takes the page off again and draws:
+// the box shows at once and goes when its second is over on the application's clock. The
+// posts keep the order the messages came in, so the newest box is always on top. The service
+// starts no other thread, and its boxes live on the loop alone: a message posted before the
+// loop runs shows once it runs, and what is still posted or timed when it ends is dropped.
 
 #include <memory>
 #include <string>
@@ -48,7 +49,7 @@ class Notification : public widgets::Box {
 class NotificationServer : public client::NotificationSink {
  public:
   NotificationServer() = default;
-  // Closes the queue and waits for the service's task (not for display tasks).
+  // Closes the queue and waits for the service's task.
   ~NotificationServer() override;
   NotificationServer(const NotificationServer&) = delete;
   NotificationServer& operator=(const NotificationServer&) = delete;
@@ -60,8 +61,8 @@ class NotificationServer : public client::NotificationSink {
   void Send(std::string text) override;
 
  private:
-  // The service's task: shows `text`, then each message taken from `queue`, until the queue
-  // is closed.
+  // The service's task: posts `text`'s box, then each message's taken from `queue`, until the
+  // queue is closed.
   static void NotificationRoutine(core::Channel<std::string>& queue, std::string text);
 
   core::Channel<std::string> c;

@@ -1,5 +1,6 @@
 // Notification boxes: one box drawn on a memory screen, and the service running against a
-// real event loop (over a memory screen), where pages come and go through queued updates.
+// real event loop (over a memory screen and a clock the test moves), where pages come with
+// posted updates and go with the loop's timers.
 //
 // A box asks the terminal's width from standard input, as the program does: the tests put
 // standard input on a pseudo-terminal of the screen's size.
@@ -21,6 +22,7 @@
 #include <vector>
 
 #include "core/unique_fd.h"
+#include "support/manual_clock.h"
 #include "term/color.h"
 #include "term/memory_screen.h"
 #include "ui/app.h"
@@ -105,7 +107,7 @@ TEST(NotificationDraw, WideTextsAndNarrowTerminals) {
   }
 }
 
-// The service against a running loop: every message gets its page for about a second.
+// The service against a running loop: every message gets its page for a second of the clock.
 class NotificationServiceTest : public ::testing::Test {
  protected:
   NotificationServiceTest() : pty_(80, 24) {
@@ -114,6 +116,7 @@ class NotificationServiceTest : public ::testing::Test {
       screen = made.get();
       return made;
     });
+    screenRecord->App->SetClock(clock.Function());
     notify::ConnectUI(screenRecord);
     // Every change of the page stack, as the loop sees it: the notification texts, bottom
     // to top.
@@ -142,8 +145,8 @@ class NotificationServiceTest : public ::testing::Test {
   }
 
   // Runs `check` on the loop until it holds; false after a generous deadline.
-  bool WaitOnLoop(const std::function<bool()>& check, std::chrono::seconds limit = 10s) {
-    const auto deadline = Clock::now() + limit;
+  bool WaitOnLoop(const std::function<bool()>& check) {
+    const auto deadline = Clock::now() + 10s;
     while (Clock::now() < deadline) {
       bool holds = false;
       screenRecord->App->QueueUpdate([&] { holds = check(); });
@@ -153,9 +156,21 @@ class NotificationServiceTest : public ::testing::Test {
     return false;
   }
 
+  // Runs `f` on the loop and returns once it has.
+  void OnLoop(const std::function<void()>& f) { screenRecord->App->QueueUpdate(f); }
+
+  // Moves the clock and lets the loop see it: the loop fires what has fallen due before it
+  // runs an update queued afterwards.
+  void Advance(std::chrono::milliseconds by) {
+    clock.Advance(by);
+    OnLoop([] {});
+  }
+
   std::size_t PageCount() { return screenRecord->Pages->GetPages().size(); }
+  bool Shows(const std::string& text) { return screen->RowText(2).find(text) != std::string::npos; }
 
   StdinOnPty pty_;
+  testsupport::ManualClock clock;
   std::shared_ptr<ui::Application> screenRecord;
   term::MemoryScreen* screen = nullptr;  // the loop's, once it runs
   std::unique_ptr<notify::NotificationServer> server;
@@ -167,40 +182,41 @@ TEST_F(NotificationServiceTest, AMessageShowsAtOnceAndGoesAfterASecond) {
   Start();
   server->Send("Track Added : Breeze");
   // Shown by the draw that came with the page, without waiting for any other draw.
-  ASSERT_TRUE(WaitOnLoop(
-      [&] { return screen->RowText(2).find("Track Added : Breeze") != std::string::npos; }));
-  const auto shownAt = Clock::now();
-  ASSERT_TRUE(WaitOnLoop([&] { return PageCount() == 1; }));
-  const auto gone = Clock::now() - shownAt;
-  EXPECT_GT(gone, 500ms);
-  EXPECT_LT(gone, 5s);
+  ASSERT_TRUE(WaitOnLoop([&] { return Shows("Track Added : Breeze"); }));
+  Advance(999ms);
+  OnLoop([&] {
+    EXPECT_EQ(PageCount(), 2u);
+    EXPECT_TRUE(Shows("Track Added : Breeze"));
+  });
   // Gone from the screen too, by the draw that came with the removal.
-  ASSERT_TRUE(
-      WaitOnLoop([&] { return screen->RowText(2).find("Track Added") == std::string::npos; }));
+  Advance(1ms);
+  OnLoop([&] {
+    EXPECT_EQ(PageCount(), 1u);
+    EXPECT_FALSE(Shows("Track Added"));
+  });
 }
 
+// Each box has its own second, counted from when it showed; the newest lies on top, and the
+// reserved text never shows.
 TEST_F(NotificationServiceTest, QuickMessagesStackAndTheReservedTextNeverShows) {
   Start();
   server->Send("one");
-  server->Send(std::string(notify::kEmptyNotification));
+  ASSERT_TRUE(WaitOnLoop([&] { return PageCount() == 2; }));
+  Advance(500ms);
   server->Send("two");
+  server->Send(std::string(notify::kEmptyNotification));
   server->Send("three");
-  ASSERT_TRUE(
-      WaitOnLoop([&] { return !stacks.empty() && stacks.back().empty() && stacks.size() >= 6; }));
-  WaitOnLoop([&] {
-    bool all = true;
-    for (const auto& stack : stacks)
-      for (const auto& text : stack) all = all && text != notify::kEmptyNotification;
-    EXPECT_TRUE(all);
-    std::size_t most = 0;
-    for (const auto& stack : stacks) most = std::max(most, stack.size());
-    EXPECT_EQ(most, 3u);  // all three at once, in the order they came, the newest on top
-    for (const auto& stack : stacks) {
-      if (stack.size() == 3) {
-        EXPECT_EQ(stack, (std::vector<std::string>{"one", "two", "three"}));
-      }
-    }
-    return true;
+  ASSERT_TRUE(WaitOnLoop([&] { return PageCount() == 4; }));
+  Advance(500ms);
+  OnLoop([&] { EXPECT_EQ(PageCount(), 3u); });
+  Advance(499ms);
+  OnLoop([&] { EXPECT_EQ(PageCount(), 3u); });
+  Advance(1ms);
+  OnLoop([&] {
+    EXPECT_EQ(
+        stacks,
+        (std::vector<std::vector<std::string>>{
+            {"one"}, {"one", "two"}, {"one", "two", "three"}, {"two", "three"}, {"three"}, {}}));
   });
 }
 
@@ -208,35 +224,37 @@ TEST_F(NotificationServiceTest, QuickMessagesStackAndTheReservedTextNeverShows) 
 // the search bar had it.
 TEST_F(NotificationServiceTest, TheFocusGoesBackToTheMainTable) {
   Start();
-  screenRecord->App->QueueUpdate([&] { screenRecord->App->SetFocus(screenRecord->SearchBar); });
+  OnLoop([&] { screenRecord->App->SetFocus(screenRecord->SearchBar); });
   server->Send("hello");
   ASSERT_TRUE(WaitOnLoop([&] { return PageCount() == 2; }));
-  WaitOnLoop([&] {
+  OnLoop([&] { EXPECT_EQ(screenRecord->App->GetFocus(), screenRecord->ExpandedView); });
+  OnLoop([&] { screenRecord->App->SetFocus(screenRecord->SearchBar); });
+  Advance(1s);
+  OnLoop([&] {
+    EXPECT_EQ(PageCount(), 1u);
     EXPECT_EQ(screenRecord->App->GetFocus(), screenRecord->ExpandedView);
-    return true;
-  });
-  ASSERT_TRUE(WaitOnLoop([&] { return PageCount() == 1; }));
-  WaitOnLoop([&] {
-    EXPECT_EQ(screenRecord->App->GetFocus(), screenRecord->ExpandedView);
-    return true;
   });
 }
 
 TEST_F(NotificationServiceTest, AMessageSentBeforeTheLoopShowsOnceItRuns) {
   server->Send("early");
-  std::this_thread::sleep_for(20ms);
+  // The service takes one message at a time: once it has taken this one, "early" is posted.
+  server->Send(std::string(notify::kEmptyNotification));
   Start();
-  ASSERT_TRUE(WaitOnLoop([&] { return screen->RowText(2).find("early") != std::string::npos; }));
+  ASSERT_TRUE(WaitOnLoop([&] { return Shows("early"); }));
+  Advance(1s);
+  OnLoop([&] { EXPECT_FALSE(Shows("early")); });
 }
 
-// Once the loop has ended, display tasks still under way finish on their own, and the
-// service shuts down without waiting for them.
+// Once the loop has ended, what is still timed is dropped with it, later messages are let
+// go at once, and the service shuts down.
 TEST_F(NotificationServiceTest, EndingWithMessagesOnScreenDoesNotHang) {
   Start();
   server->Send("bye");
   ASSERT_TRUE(WaitOnLoop([&] { return PageCount() == 2; }));
   screenRecord->App->Stop();
   ASSERT_EQ(run.wait_for(10s), std::future_status::ready);
+  server->Send("too late");
   server.reset();
 }
 
