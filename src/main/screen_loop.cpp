@@ -2,13 +2,10 @@
 
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <cstdio>
-#include <mutex>
+#include <memory>
 #include <optional>
-#include <stop_token>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "term/terminal_screen.h"
@@ -25,42 +22,28 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// Redraws the screen once a second, so that the status bar and the queue follow the server
-// without a key press; while the server's changes are reported as they happen, only when
-// something changed or a song plays (see ui::PlayerState). Each draw returns once the loop
-// has drawn, and at once after the loop has ended; the destructor stops the task and waits.
-class RedrawTask {
- public:
-  static constexpr auto kInterval = 1s;
+// How often the screen is redrawn without a key press, so that the status bar and the queue
+// follow the server; while the server's changes are reported as they happen, only when
+// something changed or a song plays (see ui::PlayerState).
+constexpr auto kTickInterval = 1s;
 
-  explicit RedrawTask(ui::Application& screen)
-      : thread_([&screen](std::stop_token stop) {
-          std::mutex mutex;
-          std::condition_variable_any stopped;
-          while (!stop.stop_requested()) {
-            if (ui::PLAYER().FrameDue()) screen.App->QueueUpdateDrawPart([&screen] {
-                return Tick(screen);
-              });
-            std::unique_lock lock(mutex);
-            stopped.wait_for(lock, stop, kInterval, [] { return false; });
-          }
-        }) {}
+// On the loop: a second has passed. When nothing but a playing song's time moved, the
+// status bar is all that changes, and it alone is drawn, unless something may lie over
+// it (a notification box, the search bar's suggestions, which come with its focus).
+std::shared_ptr<widgets::Primitive> Tick(ui::Application& screen) {
+  const bool onlyTheTime = ui::PLAYER().OnlyTheTimeMoves();
+  ui::PLAYER().Tick();
+  const bool covered =
+      screen.Pages->GetPages().size() != 1 || screen.App->GetFocus() != screen.ExpandedView;
+  if (!onlyTheTime || covered) return nullptr;
+  return screen.ProgressBar;
+}
 
- private:
-  // On the loop: a second has passed. When nothing but a playing song's time moved, the
-  // status bar is all that changes, and it alone is drawn, unless something may lie over
-  // it (a notification box, the search bar's suggestions, which come with its focus).
-  static std::shared_ptr<widgets::Primitive> Tick(ui::Application& screen) {
-    const bool onlyTheTime = ui::PLAYER().OnlyTheTimeMoves();
-    ui::PLAYER().Tick();
-    const bool covered =
-        screen.Pages->GetPages().size() != 1 || screen.App->GetFocus() != screen.ExpandedView;
-    if (!onlyTheTime || covered) return nullptr;
-    return screen.ProgressBar;
-  }
-
-  std::jthread thread_;
-};
+// On the loop: the tick's frame when one is due, and the next tick a second after it.
+void TickEverySecond(ui::Application& screen) {
+  if (ui::PLAYER().FrameDue()) screen.App->DrawPartNow(Tick(screen));
+  screen.App->After(kTickInterval, [&screen] { TickEverySecond(screen); });
+}
 
 // The reason may quote the server: made safe to print.
 void WriteReason(const core::Error& error) {
@@ -108,18 +91,17 @@ int RunScreen(ui::Application& screen, mpd::Connection& connection) {
     // so that a screen that never comes up opens no second connection.
     widgets::Application& app = *screen.App;
     std::optional<mpd::IdleWatcher> watcher;
-    std::jthread starter([&app, &watcher, &connection] {
-      app.QueueUpdate([&app, &watcher, &connection] {
-        watcher.emplace(
-            connection.address(),
-            [&app](const std::vector<std::string>& what) {
-              ui::PLAYER().Changed(what);
-              app.Draw();
-            },
-            [](bool live) { ui::PLAYER().SetLive(live); });
-      });
+    app.Post([&app, &watcher, &connection] {
+      watcher.emplace(
+          connection.address(),
+          [&app](const std::vector<std::string>& what) {
+            ui::PLAYER().Changed(what);
+            app.Draw();
+          },
+          [](bool live) { ui::PLAYER().SetLive(live); });
     });
-    RedrawTask redraw(screen);
+    // The first tick as soon as the loop runs.
+    app.Post([&screen] { TickEverySecond(screen); });
     ran = app.Run();
   }
   ui::PLAYER().SetLive(false);

@@ -1,7 +1,7 @@
 #pragma once
 
 // The screen's run loop: the main table refilled from the current view at every draw, the
-// task that redraws once a second, and the loop itself with its ways out.
+// timer that redraws once a second, and the loop itself with its ways out.
 
 #include <chrono>
 #include <memory>
@@ -26,10 +26,10 @@ void InstallDrawHook(ui::Application& screen);
 inline constexpr std::chrono::milliseconds kQuitGrace{100};
 
 // Runs the event loop until the user quits, the terminal fails or the server is lost, with
-// the once-a-second redraw beside it. Ctrl-C hurries `connection`, so that a draw waiting on
-// a slow server gives up at once and the program ends whatever the server does. Returns the
-// exit status: 0 after a quit; otherwise the reason has been written (the terminal restored
-// first) and the status is 1.
+// the once-a-second redraw on a timer of the loop. Ctrl-C hurries `connection`, so that a
+// draw waiting on a slow server gives up at once and the program ends whatever the server
+// does. Returns the exit status: 0 after a quit; otherwise the reason has been written (the
+// terminal restored first) and the status is 1.
 int RunScreen(ui::Application& screen, mpd::Connection& connection);
 
 }  // namespace app
