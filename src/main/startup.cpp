@@ -48,11 +48,12 @@ constexpr std::string_view kPortHint =
 
 // A failed step: its red line, the green hint where the cause may be the address, then the
 // failure's own text on standard error (which may quote the server: made safe to print).
-int Fail(std::string_view redLine, bool withPortHint, std::string_view reason) {
+// False, for the step to return.
+bool Fail(std::string_view redLine, bool withPortHint, std::string_view reason) {
   utils::Print("RED", redLine);
   if (withPortHint) utils::Print("GREEN", kPortHint);
   utils::PrintReason(stderr, reason);
-  return 1;
+  return false;
 }
 
 // Closes the shared connection ("close", then the socket) however the program ends.
@@ -92,32 +93,31 @@ bool WholeListingRefused(mpd::Connection& conn) {
   return mpd::ListingTooLarge(songs, kib * 1024);
 }
 
-}  // namespace
-
-int Run() {
-  // A server that hangs up while we write to it is an error the connection reports, not a
-  // signal that ends the program with the terminal left in its screen mode.
-  std::signal(SIGPIPE, SIG_IGN);
-
-  // Module initialisation: directories, defaults (which need MPD's own configuration
-  // file) and the key tables.
+// Module initialisation: directories, defaults (which need MPD's own configuration file)
+// and the key tables; then the configuration file. False, said why, without MPD's file.
+bool ReadConfiguration() {
   if (auto init = config::Init(); !init) {
     std::fputs("No Config File for mpd Found\n", stdout);
     std::fprintf(stdout, "%s\n", utils::VisibleControls(init.error().message).c_str());
-    return 1;
+    return false;
   }
-
   config::ReadConfig();
+  return true;
+}
 
-  // The configuration file, else MPD_HOST and MPD_PORT; a password goes out first of all.
+// The shared connection into globals::Conn: to the server the configuration file names, else
+// MPD_HOST and MPD_PORT; a password goes out first of all.
+bool OpenConnection() {
   const mpd::Address address = ServerAddress(ReadServerSettings());
   auto connection = mpd::Connection::Open(address);
   if (!connection)
     return Fail("Could Not Connect to MPD Server\n", true, connection.error().message);
   globals::Conn = std::move(*connection);
-  ConnectionCloser closer;
-  mpd::Connection& conn = *globals::Conn;
+  return true;
+}
 
+// Sets the connection's limits and hands it to the modules that ask the server.
+void SetUpConnection(mpd::Connection& conn) {
   // Only the tags nalvo shows travel: long ones nobody reads (comments, lyrics) stay home.
   conn.LimitTags({"Artist", "Album", "Title", "Track", "Disc"});
   conn.SetLimits({.deadline = mpd::Connection::kDefaultTimeout,
@@ -127,45 +127,52 @@ int Run() {
   client::SetConnection(&conn);
   ui::SetConnection(&conn);
   render::SetConnection(&conn);
-  cache::SetCacheDir(config::GetString("CACHE_DIR"));
+}
 
-  // Declared here, after the closer, so that on the way out the services stop before the
-  // connection says goodbye; the unhooker runs first of all.
-  std::unique_ptr<render::Renderer> renderer = render::NewRenderer();
-  std::unique_ptr<notify::NotificationServer> notifications;
-  ServiceUnhooker unhooker;
-  globals::Renderer = renderer.get();
-  ui::ConnectRenderer(renderer.get());
-  ui::SetImageAreaListener([raw = renderer.get()] { raw->AreaChanged(); });
+void HookRenderer(render::Renderer& renderer) {
+  globals::Renderer = &renderer;
+  ui::ConnectRenderer(&renderer);
+  ui::SetImageAreaListener([raw = &renderer] { raw->AreaChanged(); });
+}
 
-  // The screen record; the terminal is taken over only when the loop runs.
+// The screen record into globals::Ui; the terminal is taken over only when the loop runs.
+ui::Application& MakeScreen(render::Renderer& renderer) {
   globals::Ui = ui::NewApplication(MakeTerminalScreen);
   notify::ConnectUI(globals::Ui);
   ui::Application& screen = *globals::Ui;
   // Pictures the terminal draws itself: the screen asks what it can draw when it starts, the
   // renderer hears the answer, and each picture it hands over is written after a frame.
   term::Graphics().SetProbeWanted(render::WantsTerminalGraphics(render::CoverProtocolFromConfig()));
-  term::Graphics().SetListener([raw = renderer.get()] { raw->AreaChanged(); });
+  term::Graphics().SetListener([raw = &renderer] { raw->AreaChanged(); });
   term::Graphics().SetWake([app = screen.App.get()] { app->Draw(); });
+  return screen;
+}
 
-  // The library streams in and is filed song by song, beside the reading: the tree, the
-  // index and the word list come out of one pass, and the listing is never held whole.
+// The library streams in and is filed song by song, beside the reading: the tree, the index
+// and the word list come out of one pass, and the listing is never held whole. The queue
+// and the status travel meanwhile: the main table shows the queue, the player's modes are
+// taken from the status.
+bool FileLibrary(mpd::Connection& conn, ui::Application& screen, client::Library& library) {
+  client::LibraryFiler filer(library);
+  auto listed = mpd::ListAllSongs(
+      conn, [&filer](mpd::Attributes& song) { filer.Add(song); }, WholeListingRefused(conn));
+  if (!listed) return Fail("Could Not Generate the File Map\n", true, listed.error().message);
+  // The last songs are filed while the queue and the status travel.
+  filer.Close();
+
+  views::PLAYLIST_VIEW.Update(*screen.ExpandedView);
+
+  auto status = conn.Run("status");
+  if (!status) return Fail("Could Not Get the MPD Status\n", false, status.error().message);
+  SetPlayerModes(status->empty() ? mpd::Attributes{} : status->front());
+  filer.Wait();
+  return true;
+}
+
+// The library, its folder tree and its artist index into globals.
+bool LoadLibrary(mpd::Connection& conn, ui::Application& screen) {
   auto library = std::make_unique<client::Library>();
-  {
-    client::LibraryFiler filer(*library);
-    auto listed = mpd::ListAllSongs(
-        conn, [&filer](mpd::Attributes& song) { filer.Add(song); }, WholeListingRefused(conn));
-    if (!listed) return Fail("Could Not Generate the File Map\n", true, listed.error().message);
-    // The last songs are filed while the queue and the status travel.
-    filer.Close();
-
-    views::PLAYLIST_VIEW.Update(*screen.ExpandedView);
-
-    auto status = conn.Run("status");
-    if (!status) return Fail("Could Not Get the MPD Status\n", false, status.error().message);
-    SetPlayerModes(status->empty() ? mpd::Attributes{} : status->front());
-    filer.Wait();
-  }
+  if (!FileLibrary(conn, screen, *library)) return false;
   globals::SongLibrary = std::move(library);
   globals::DirTree = &globals::SongLibrary->Root();
 
@@ -174,30 +181,68 @@ int Run() {
       client::ConvertToArray(client::GenerateArtistTree(*globals::SongLibrary));
   // What only reading and filing the listing needed goes back to the system.
   malloc_trim(0);
+  return true;
+}
 
-  notifications = notify::NewNotificationServer();
-  notifications->Start();
-  // Before the renderer starts, so that it can report from its first picture on.
-  globals::Notify = notifications.get();
-  client::SetNotificationServer(notifications.get());
-  render::SetNotificationServer(notifications.get());
+void HookNotifications(notify::NotificationServer& notifications) {
+  globals::Notify = &notifications;
+  client::SetNotificationServer(&notifications);
+  render::SetNotificationServer(&notifications);
+}
 
+// Starts the renderer on the song playing now, or on the stopped picture.
+bool StartRenderer(mpd::Connection& conn, render::Renderer& renderer) {
   auto currentSong = conn.Run("currentsong");
   if (!currentSong)
     return Fail("Could Not Retrieve the Current Song\n", false, currentSong.error().message);
   const bool playing = !currentSong->empty() && !currentSong->front().Empty();
-  renderer->Start(playing ? std::string(currentSong->front().Get("file"))
-                          : std::string(render::kStop));
+  renderer.Start(playing ? std::string(currentSong->front().Get("file"))
+                         : std::string(render::kStop));
+  return true;
+}
 
+// The first view, the main table's draw hook, the commands with their keys, and the
+// handlers of the search bar, the main table and the mouse.
+void InstallHandlers(mpd::Connection& conn, notify::NotificationServer& notifications,
+                     ui::Application& screen) {
   views::SetCurrentView(views::PLAYLIST_VIEW);
   InstallDrawHook(screen);
 
-  FuncMap = MakeFuncMap(conn, *notifications, screen, {Volume, Random, Repeat});
+  FuncMap = MakeFuncMap(conn, notifications, screen, {Volume, Random, Repeat});
   config::GenerateKeyMap(FuncMap.Names());
-  InstallSearchBarHandlers(screen, globals::ArtistTreeContent, *notifications);
-  screen.ExpandedView->SetInputCapture(MakeKeyHandler(FuncMap, conn, *notifications));
-  InstallMouseHandlers(screen, FuncMap, conn, *notifications);
+  InstallSearchBarHandlers(screen, globals::ArtistTreeContent, notifications);
+  screen.ExpandedView->SetInputCapture(MakeKeyHandler(FuncMap, conn, notifications));
+  InstallMouseHandlers(screen, FuncMap, conn, notifications);
+}
 
+}  // namespace
+
+int Run() {
+  // A server that hangs up while we write to it is an error the connection reports, not a
+  // signal that ends the program with the terminal left in its screen mode.
+  std::signal(SIGPIPE, SIG_IGN);
+  if (!ReadConfiguration() || !OpenConnection()) return 1;
+  ConnectionCloser closer;
+  mpd::Connection& conn = *globals::Conn;
+  SetUpConnection(conn);
+  cache::SetCacheDir(config::GetString("CACHE_DIR"));
+
+  // Declared here, after the closer, so that on the way out the services stop before the
+  // connection says goodbye; the unhooker runs first of all.
+  std::unique_ptr<render::Renderer> renderer = render::NewRenderer();
+  std::unique_ptr<notify::NotificationServer> notifications;
+  ServiceUnhooker unhooker;
+  HookRenderer(*renderer);
+  ui::Application& screen = MakeScreen(*renderer);
+  if (!LoadLibrary(conn, screen)) return 1;
+
+  notifications = notify::NewNotificationServer();
+  notifications->Start();
+  // Before the renderer starts, so that it can report from its first picture on.
+  HookNotifications(*notifications);
+  if (!StartRenderer(conn, *renderer)) return 1;
+
+  InstallHandlers(conn, *notifications, screen);
   return RunScreen(screen, conn);
 }
 
