@@ -82,8 +82,8 @@ TEST(Notification, PlacesItsBoxAtTheTopRightForAboutASecond) {
 }
 
 // Messages in quick succession lie on top of each other, the newest on top, and all go
-// again; the reserved empty message never shows, whenever it is sent. Each message has a
-// display task of its own, so the order is checked over a few bursts of five.
+// again; the reserved empty message never shows, whenever it is sent. The order is checked
+// over a few bursts of five.
 TEST(Notification, StacksQuickMessagesNewestOnTopAndNeverShowsTheEmptyOne) {
   auto probe = StartProbe(
       80, {"-s", "EMPTY NOTIFICATION", "-k", "first of five messages", "-k", "EMPTY NOTIFICATION",
@@ -132,7 +132,8 @@ TEST(Notification, HandsTheFocusBackToTheMainTable) {
   ASSERT_TRUE(probe->WaitUntil([&] { return RowOf(*probe, "Track Added") < 0; }, 3s));
   EXPECT_EQ(mainTable(), Frame::kDouble) << probe->Text();
 
-  // Quitting while a box is up leaves its display task behind, which must not matter.
+  // Quitting while a box is up leaves its removal timed for a loop that is gone, which must
+  // not matter.
   probe->Type("n");
   ASSERT_TRUE(probe->WaitForText("Track Added")) << probe->Text();
   ExpectQuitsOnCtrlC(*probe);
