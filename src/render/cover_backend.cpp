@@ -1,5 +1,7 @@
 #include "render/cover_backend.h"
 
+#include <utility>
+
 #include "config/config.h"
 #include "render/lookup.h"
 #include "render/terminal_graphics.h"
@@ -19,8 +21,8 @@ class ScreenCover final : public CoverBackend {
  public:
   ScreenCover() : settings_(CoverSettingsFromConfig()), protocol_(CoverProtocolFromConfig()) {}
 
-  core::Result<Image> Load(const std::string& path) override {
-    const std::string file = GetImagePath(path);
+  core::Result<Image> Load(const std::string& path, std::stop_token stop) override {
+    const std::string file = GetImagePath(path, std::move(stop));
     if (file.empty()) return core::Fail("no picture for " + path);
     return LoadImage(file);
   }

@@ -5,6 +5,7 @@
 // from its own thread only, one at a time.
 
 #include <memory>
+#include <stop_token>
 #include <string>
 
 #include "core/error.h"
@@ -17,8 +18,8 @@ class CoverBackend {
   virtual ~CoverBackend() = default;
 
   // The decoded cover of the song at library path `path`, unscaled. May take long (a file to
-  // read, a download); fails when there is nothing to show.
-  virtual core::Result<Image> Load(const std::string& path) = 0;
+  // read, a download), unless `stop` is stopped; fails when there is nothing to show.
+  virtual core::Result<Image> Load(const std::string& path, std::stop_token stop) = 0;
   // Where a picture goes now and how large it is.
   virtual Placement Place() = 0;
   // Shows `image` (already of the placement's size) at (x, y); false when nothing shows.

@@ -1,6 +1,5 @@
 #include "render/lastfm.h"
 
-#include <atomic>
 #include <memory>
 #include <mutex>
 #include <nlohmann/json.hpp>
@@ -21,11 +20,10 @@ struct CurlDeleter {
 using CurlPtr = std::unique_ptr<CURL, CurlDeleter>;
 using CurlString = std::unique_ptr<char, CurlDeleter>;
 
-std::atomic<bool> cancelled{false};
-
-// libcurl asks this while a transfer runs (at least once a second); non-zero ends it.
-int Progress(void*, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
-  return cancelled ? 1 : 0;
+// libcurl asks this while a transfer runs (at least once a second), with the request's stop
+// token; non-zero ends it.
+int Progress(void* stop, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+  return static_cast<const std::stop_token*>(stop)->stop_requested() ? 1 : 0;
 }
 
 struct Response {
@@ -52,8 +50,8 @@ std::size_t Collect(char* data, std::size_t size, std::size_t count, void* user)
 }
 
 // GET of `url`, following redirects, over http or https only. The error text never holds the
-// URL, which may carry the API key.
-core::Result<Response> Get(const std::string& url, std::size_t limit) {
+// URL, which may carry the API key. A stop on `stop` ends the transfer.
+core::Result<Response> Get(const std::string& url, std::size_t limit, std::stop_token stop) {
   auto lib = Curl();
   if (!lib) return std::unexpected(lib.error());
   const CurlLibrary& cl = **lib;
@@ -75,6 +73,7 @@ core::Result<Response> Get(const std::string& url, std::size_t limit) {
   cl.easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
   cl.easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
   cl.easy_setopt(c, CURLOPT_XFERINFOFUNCTION, &Progress);
+  cl.easy_setopt(c, CURLOPT_XFERINFODATA, static_cast<void*>(&stop));
   cl.easy_setopt(c, CURLOPT_WRITEFUNCTION, &Collect);
   cl.easy_setopt(c, CURLOPT_WRITEDATA, static_cast<void*>(&sink));
   const CURLcode code = cl.easy_perform(c);
@@ -133,26 +132,24 @@ core::Result<std::string> LastImageLink(const std::string& body) {
 
 }  // namespace
 
-void CancelDownloads() {
-  cancelled = true;
-}
-
 core::Result<std::string> getImageFromLastFM(std::string_view artist, std::string_view album,
-                                             const std::string& imagePath) {
+                                             const std::string& imagePath,
+                                             std::stop_token stop) {
   auto url = AlbumInfoUrl(artist, album);
   if (!url) return std::unexpected(url.error());
-  auto reply = Get(*url, kMaxReplyBytes);
+  auto reply = Get(*url, kMaxReplyBytes, stop);
   if (!reply) return std::unexpected(reply.error());
   if (reply->status >= 500)
     return core::Fail("Last.fm failed with HTTP status " + std::to_string(reply->status));
   auto link = LastImageLink(reply->body);
   if (!link) return std::unexpected(link.error());
-  return downloadImage(*link, imagePath);
+  return downloadImage(*link, imagePath, std::move(stop));
 }
 
-core::Result<std::string> downloadImage(const std::string& url, const std::string& imagePath) {
+core::Result<std::string> downloadImage(const std::string& url, const std::string& imagePath,
+                                        std::stop_token stop) {
   if (!url.starts_with("http")) return core::Fail("image Not Received");
-  auto response = Get(url, kMaxPictureBytes);
+  auto response = Get(url, kMaxPictureBytes, std::move(stop));
   if (!response) return std::unexpected(response.error());
   // An error page is no cover: it must never be cached in the album's name.
   if (response->status < 200 || response->status > 299)

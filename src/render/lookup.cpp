@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <system_error>
+#include <utility>
 
 #include "cache/cache.h"
 #include "config/config.h"
@@ -51,8 +52,9 @@ bool Readable(const std::string& musicDirectory) {
 // `imagePath` when the server sent a picture of the song, now written there; otherwise the
 // default picture's path, cached under the album as for a song file without a picture. A
 // server that could not be reached caches nothing, so that the album is asked for again.
-std::string ExtractImageFromServer(std::string_view path, const std::string& imagePath) {
-  auto picture = FetchServerPicture(path);
+std::string ExtractImageFromServer(std::string_view path, const std::string& imagePath,
+                                   std::stop_token stop) {
+  auto picture = FetchServerPicture(path, std::move(stop));
   if (!picture) return config::GetString("DEFAULT_IMAGE_PATH");
   if (!picture->empty() && cache::WriteFileAtomically(imagePath, *picture, kPictureMode))
     return imagePath;
@@ -91,7 +93,7 @@ std::string ExtractImageFromFile(const std::string& uri, const std::string& imag
   return CacheDefault(imagePath);
 }
 
-std::string GetImagePath(std::string_view path) {
+std::string GetImagePath(std::string_view path, std::stop_token stop) {
   if (CONN == nullptr) return {};
   auto song = CONN->Run("lsinfo", {path});
   if (!song || song->empty()) return {};
@@ -104,14 +106,14 @@ std::string GetImagePath(std::string_view path) {
   const std::string musicDirectory = utils::CheckDirectoryFmt(config::GetString("MUSIC_DIRECTORY"));
   const std::string found =
       Readable(musicDirectory) ? ExtractImageFromFile(musicDirectory + std::string(path), imagePath)
-                               : ExtractImageFromServer(path, imagePath);
+                               : ExtractImageFromServer(path, imagePath, stop);
   if (found == imagePath) {
     Tell("Extracted Image Successfully");
     return imagePath;
   }
   // Exactly "TRUE": any other spelling leaves the network alone.
   if (config::GetString("GET_COVER_ART_FROM_LAST_FM") != "TRUE") return found;
-  if (getImageFromLastFM(artist, album, imagePath)) {
+  if (getImageFromLastFM(artist, album, imagePath, std::move(stop))) {
     Tell("Image From LastFM");
     return imagePath;
   }

@@ -8,8 +8,11 @@
 // asked for the picture in the song file's place (server_picture.h).
 //
 // Runs on the renderer's task, one lookup at a time; the answers it needs from the server go
-// through the shared connection, its messages through the notification service.
+// through the shared connection, its messages through the notification service. A stop on
+// the lookup's stop token makes the server's pictures and Last.fm give up (the renderer is
+// going away).
 
+#include <stop_token>
 #include <string>
 #include <string_view>
 
@@ -19,7 +22,7 @@ namespace render {
 // picture (DEFAULT_IMAGE_PATH), or empty text when the server has nothing for the path (a
 // stream). Tells the user where a new picture came from ("Extracted Image Successfully",
 // "Image From LastFM", "Falling Back to Default Image.").
-std::string GetImagePath(std::string_view path);
+std::string GetImagePath(std::string_view path, std::stop_token stop = {});
 
 // `imagePath` when the song file `uri` held a picture, now written there; otherwise the
 // default picture is copied there (so the album is not looked up again) and its path

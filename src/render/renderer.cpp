@@ -2,7 +2,6 @@
 
 #include <utility>
 
-#include "render/lastfm.h"
 #include "render/server_picture.h"
 
 namespace render {
@@ -23,18 +22,14 @@ void SetNotificationServer(client::NotificationSink* server) {
 Renderer::Renderer(std::unique_ptr<CoverBackend> backend) : backend_(std::move(backend)) {}
 
 Renderer::~Renderer() {
-  // A lookup waiting on the network gives up: nothing may hold the way out.
-  CancelDownloads();
-  CancelServerPictures();
-  {
-    std::lock_guard lock(mutex_);
-    closed_ = true;
-  }
-  changed_.notify_all();
+  // A lookup waiting on the network gives up, and the task ends: nothing may hold the way out.
+  task_.request_stop();
 }
 
 void Renderer::Start(std::string path) {
-  task_ = std::jthread([this, path = std::move(path)]() mutable { OpenImage(std::move(path)); });
+  task_ = std::jthread([this, path = std::move(path)](std::stop_token stop) mutable {
+    OpenImage(std::move(stop), std::move(path));
+  });
 }
 
 void Renderer::Send(std::string path) {
@@ -61,11 +56,11 @@ bool Renderer::ShowScaled(const Image& cover) {
   return backend_->Show(Scale(cover, placement.width, placement.height), placement.x, placement.y);
 }
 
-void Renderer::OpenImage(std::string message) {
+void Renderer::OpenImage(std::stop_token stop, std::string message) {
   for (;;) {
     std::optional<Image> cover;
     if (message != kStop) {
-      auto loaded = backend_->Load(message);
+      auto loaded = backend_->Load(message, stop);
       if (loaded) cover = std::move(*loaded);
     }
     bool current = true;
@@ -80,9 +75,9 @@ void Renderer::OpenImage(std::string message) {
     // Follows the image box until the next message.
     for (;;) {
       std::unique_lock lock(mutex_);
-      changed_.wait(lock, [&] { return next_.has_value() || areaChanged_ || closed_; });
-      if (closed_ || next_) {
-        const bool closing = closed_;
+      changed_.wait(lock, stop, [&] { return next_.has_value() || areaChanged_; });
+      const bool closing = stop.stop_requested();
+      if (closing || next_) {
         if (!closing) message = std::exchange(next_, std::nullopt).value();
         lock.unlock();
         if (shown) backend_->Hide();

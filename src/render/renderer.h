@@ -12,14 +12,17 @@
 // without another lookup.
 //
 // Owns its task and what it shows with (the CoverBackend, used on the task alone). The
-// destructor ends the task, which takes its picture off the screen first. Send and
-// AreaChanged may be called from any thread; Start once, from the thread that owns the
-// renderer.
+// destructor stops the task: the lookup running then gives up (the task's stop token reaches
+// the server's pictures and Last.fm, so a slow server never holds the way out), and the task
+// takes its picture off the screen and ends. Only this renderer's work stops: another one's
+// lookups go on. Send and AreaChanged may be called from any thread; Start once, from the
+// thread that owns the renderer.
 
 #include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -57,20 +60,19 @@ class Renderer : public ui::RendererHandle {
   void AreaChanged();
 
  private:
-  // The task: shows `path`'s cover, then follows the messages until the renderer goes.
-  void OpenImage(std::string path);
+  // The task: shows `path`'s cover, then follows the messages until `stop` is stopped.
+  void OpenImage(std::stop_token stop, std::string path);
   // Places, scales and shows `cover`; true when it is on screen.
   bool ShowScaled(const Image& cover);
 
   std::unique_ptr<CoverBackend> backend_;  // the task's alone once it runs
 
-  std::mutex mutex_;  // guards the three below
-  std::condition_variable changed_;
+  std::mutex mutex_;  // guards the two below
+  std::condition_variable_any changed_;  // also woken by the task's stop
   std::optional<std::string> next_;  // the newest message not yet taken
   bool areaChanged_ = false;
-  bool closed_ = false;
 
-  std::jthread task_;  // last: joined before the rest goes away
+  std::jthread task_;  // last: stopped and joined before the rest goes away
 };
 
 std::unique_ptr<Renderer> NewRenderer();

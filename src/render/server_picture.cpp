@@ -3,6 +3,7 @@
 #include <chrono>
 #include <memory>
 #include <mutex>
+#include <stop_token>
 
 #include "mpd/connection.h"
 #include "render/image.h"
@@ -12,30 +13,32 @@
 namespace render {
 namespace {
 
-// How long a request may still take once the program is on its way out.
-constexpr std::chrono::milliseconds kCancelledLimit{1};
+// How long a request may still take once its lookup is stopped.
+constexpr std::chrono::milliseconds kStoppedLimit{1};
 
 // The picture connection. Opened and used on the renderer's task alone, which reads it
-// without the lock; the lock keeps CancelServerPictures from meeting it half made.
+// without the lock; the lock keeps a stop on another thread from meeting it half made.
 std::mutex mutex;
 std::unique_ptr<mpd::Connection> pictures;
-bool cancelled = false;
+
+// A lookup's stop: the request running now, if any, gives up at once.
+void HurryPictures() {
+  std::lock_guard lock(mutex);
+  if (pictures) pictures->Hurry(kStoppedLimit);
+}
 
 // The picture connection, opened to the shared connection's server when there is none.
-// Opened outside the lock, so that a cancel never waits for a slow connect.
-core::Result<mpd::Connection*> PictureConnection() {
+// Opened outside the lock, so that a stop never waits for a slow connect.
+core::Result<mpd::Connection*> PictureConnection(const std::stop_token& stop) {
   if (pictures) return pictures.get();
   if (CONN == nullptr) return core::Fail("no MPD connection to take the address from");
-  const mpd::Address& address = CONN->address();
-  {
-    std::lock_guard lock(mutex);
-    if (cancelled) return core::Fail("the program is on its way out");
-  }
-  auto opened = mpd::Connection::Open(address);
+  if (stop.stop_requested()) return core::Fail("the lookup was stopped");
+  auto opened = mpd::Connection::Open(CONN->address());
   if (!opened) return std::unexpected(opened.error());
   std::lock_guard lock(mutex);
-  if (cancelled) (*opened)->Hurry(kCancelledLimit);
   pictures = std::move(*opened);
+  // A stop that came during the connect found no connection to hurry.
+  if (stop.stop_requested()) pictures->Hurry(kStoppedLimit);
   return pictures.get();
 }
 
@@ -48,10 +51,9 @@ core::Result<std::string> Ask(mpd::Connection& conn, mpd::BinaryCommand command,
   return conn.ReadBinary(command, path, kMaxPictureBytes);
 }
 
-}  // namespace
-
-core::Result<std::string> FetchServerPicture(std::string_view path) {
-  auto conn = PictureConnection();
+// The embedded picture, else the folder's cover; empty when neither decodes.
+core::Result<std::string> AskForPicture(std::string_view path, const std::stop_token& stop) {
+  auto conn = PictureConnection(stop);
   if (!conn) return std::unexpected(conn.error());
   for (const mpd::BinaryCommand command :
        {mpd::BinaryCommand::kReadPicture, mpd::BinaryCommand::kAlbumArt}) {
@@ -64,18 +66,22 @@ core::Result<std::string> FetchServerPicture(std::string_view path) {
   return std::string();
 }
 
+}  // namespace
+
+core::Result<std::string> FetchServerPicture(std::string_view path, std::stop_token stop) {
+  const std::stop_callback hurry(stop, &HurryPictures);
+  auto picture = AskForPicture(path, stop);
+  // Hurried for good, the connection is of no use to the next lookup.
+  if (stop.stop_requested()) ResetServerPictures();
+  return picture;
+}
+
 void ResetServerPictures() {
   std::unique_ptr<mpd::Connection> old;
   {
     std::lock_guard lock(mutex);
     old = std::move(pictures);
   }
-}
-
-void CancelServerPictures() {
-  std::lock_guard lock(mutex);
-  cancelled = true;
-  if (pictures) pictures->Hurry(kCancelledLimit);
 }
 
 }  // namespace render

@@ -1,8 +1,9 @@
 #pragma once
 
-// What the cover-art lookup tests share: a sink that keeps the notifications, and the bytes
-// of a file (a cached picture, a fixture image) to compare.
+// What the cover-art lookup tests share: a sink that keeps the notifications, the bytes of a
+// file (a cached picture, a fixture image) to compare, and a picture as a server sends it.
 
+#include <cstddef>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -25,6 +26,12 @@ inline std::string Bytes(const std::filesystem::path& path) {
 
 inline std::string Fixture(const char* image) {
   return Bytes(testsupport::FixturePath("images") / image);
+}
+
+// One chunk of a picture of `size` bytes in all, as the server answers "readpicture".
+inline std::string Chunk(std::size_t size, const std::string& bytes) {
+  return "size: " + std::to_string(size) +
+         "\ntype: image/jpeg\nbinary: " + std::to_string(bytes.size()) + "\n" + bytes + "\n";
 }
 
 }  // namespace rendertest

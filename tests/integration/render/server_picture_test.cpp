@@ -33,6 +33,7 @@ using testsupport::FakeMpd;
 constexpr const char* kPassword = "pict-pass";
 
 using rendertest::Bytes;
+using rendertest::Chunk;
 using rendertest::Fixture;
 using rendertest::RecordingSink;
 
@@ -174,12 +175,6 @@ TEST_F(ServerPictureTest, AReadableMusicDirectoryIsReadAsBefore) {
   EXPECT_EQ(render::GetImagePath("Small/01 Small.mp3"), DefaultImage().string());
   EXPECT_EQ(Bytes(Cached("A-Small.jpg")), "the default picture");
   EXPECT_THAT(sink_.sent, IsEmpty());
-}
-
-// A chunk's reply as the server writes it.
-std::string Chunk(std::size_t size, const std::string& bytes) {
-  return "size: " + std::to_string(size) +
-         "\ntype: image/jpeg\nbinary: " + std::to_string(bytes.size()) + "\n" + bytes + "\n";
 }
 
 TEST(ServerPictureFaultTest, AConnectionLostMidPictureIsOpenedAgainOnce) {

@@ -11,6 +11,7 @@
 #include <condition_variable>
 #include <mutex>
 #include <set>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -33,7 +34,7 @@ class FakeBackend final : public render::CoverBackend {
 
   explicit FakeBackend(Shared& shared) : shared_(shared) {}
 
-  core::Result<render::Image> Load(const std::string& path) override {
+  core::Result<render::Image> Load(const std::string& path, std::stop_token) override {
     std::unique_lock lock(shared_.mutex);
     Record(lock, "load " + path);
     shared_.changed.wait(lock, [&] { return !shared_.held.contains(path); });
