@@ -1,8 +1,8 @@
 #pragma once
 
 // The unbuffered channel: a hand-over with no room in between, so that a sender knows its value
-// has been taken when Send returns (the notification and cover-art tasks' inboxes, the "done"
-// signal of a queued update).
+// has been taken when Send returns (the notification task's inbox, the "done" signal of a
+// queued update).
 
 #include <condition_variable>
 #include <cstdint>

@@ -1,11 +1,13 @@
 #pragma once
 
-// The player as the server last described it: the current song and the status. Without
-// news of changes every draw asks the server again, as it always has. Once the server's
-// changes are reported as they happen (an idle watcher calls Changed), the last replies are
-// kept until something changes: a change the server reports, a command the user ran, or the
-// once-a-second tick while a song plays (its time moves, and only the status is asked). A frame for a key that changed
-// nothing then asks the server nothing, and a screen at rest is not drawn at all.
+// The player as the server last described it: the current song and the status. While the
+// server's changes are reported as they happen (an idle watcher calls SetLive and Changed),
+// the last replies are kept until something changes: a change the server reports, a command
+// the user ran, or the once-a-second tick while a song plays (its time moves, and only the
+// status is asked). A frame for a key that changed nothing then asks the server nothing, and
+// a screen at rest is not drawn at all. Without that news (before the watcher is up, while
+// its connection is lost, or from a server that cannot wait in idle) nothing tells when the
+// player changed, so every draw asks again.
 //
 // SetLive, Changed and FrameDue may be called from any thread; the rest runs on the event
 // loop.

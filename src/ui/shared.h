@@ -17,7 +17,8 @@ extern mpd::Connection* CONN;
 void SetConnection(mpd::Connection* connection);
 
 // The cover-art renderer as the status bar sees it: it is only ever told which song file to
-// show, or "stop". Send may wait until the renderer takes the text.
+// show, or "stop". Send never waits (the status bar calls it from inside a draw): a newer
+// text replaces one the renderer has not taken yet.
 class RendererHandle {
  public:
   virtual ~RendererHandle() = default;

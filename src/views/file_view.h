@@ -2,8 +2,11 @@
 
 // The library by folder: the entries of the folder the browser stands in (globals::DirTree),
 // one per row in the tree's order. A folder shows its name; a song its title, artist and
-// album in three columns, asked from the server at every draw so that tag changes show, or
-// its file name alone when it has no title or the server has nothing for it.
+// album in three columns, or its file name alone when it has no title or the server has
+// nothing for it. The songs' tags are asked from the server (one round trip for the folder)
+// whenever the table does not already show this folder, at this width, since the library
+// last changed, so that tag changes show; while the server's changes do not come as they
+// happen, at every draw.
 
 #include <string>
 

@@ -22,8 +22,8 @@ class PlaylistView final : public View {
   void ShowChildrenContent() override;
   // There is no level above the queue.
   void ShowParentContent() override;
-  // Refills `table` from the whole queue ("playlistinfo", in parts when it is large); a
-  // failing request shows an empty queue.
+  // Refills `table` from the whole queue ("playlistinfo", in parts when it is large) unless
+  // it still shows the queue's version; a failing request shows an empty queue.
   void Update(widgets::Table& table) override;
 };
 

@@ -7,9 +7,12 @@
 // connection, the folder being shown, the last search and filter results), so one instance
 // of each lives for the whole program. Every operation runs on the event loop: key commands
 // call them, and the main table's draw hook calls Update of the current view before every
-// draw of the table, so Update refills the table from MPD each time and never assumes that
-// something changed. Operations read the selected entry from the table's selected row: row r
-// always shows entry r of the view's content.
+// draw of the table. Update fills the table with the view's current content, unless the
+// table still shows it (Filled, StillShows): while the server's changes come as they happen,
+// the queue and the folder keep their rows until the server reports a change to them;
+// without that news nothing tells when they changed, and they are asked from MPD at every
+// draw. Operations read the selected entry from the table's selected row: row r always shows
+// entry r of the view's content.
 
 #include <string>
 #include <string_view>
@@ -37,7 +40,8 @@ class View {
   virtual void ShowChildrenContent() = 0;
   // Moves one level up.
   virtual void ShowParentContent() = 0;
-  // Clears `table` and fills it with the view's current content.
+  // Clears `table` and fills it with the view's current content, or leaves it as it is when
+  // it still shows that content.
   virtual void Update(widgets::Table& table) = 0;
 };
 
