@@ -10,6 +10,5 @@ client::ContentSlice SearchContentSlice;
 fuzzymatch::Matches Matches;
 std::shared_ptr<ui::Application> Ui;
 client::NotificationSink* Notify = nullptr;
-render::Renderer* Renderer = nullptr;
 
 }  // namespace globals

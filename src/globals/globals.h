@@ -21,9 +21,6 @@
 namespace ui {
 struct Application;
 }
-namespace render {
-class Renderer;
-}
 
 namespace globals {
 
@@ -50,9 +47,8 @@ extern fuzzymatch::Matches Matches;
 // The screen record: the application object and the widgets the program talks to.
 extern std::shared_ptr<ui::Application> Ui;
 
-// The notification service the views report to, and the cover-art renderer. Start-up owns
-// both; null before they exist (messages are then dropped).
+// The notification service the views report to. Start-up owns it; null before it exists
+// (messages are then dropped).
 extern client::NotificationSink* Notify;
-extern render::Renderer* Renderer;
 
 }  // namespace globals

@@ -71,7 +71,6 @@ struct ServiceUnhooker {
     globals::Notify = nullptr;
     client::SetNotificationServer(nullptr);
     render::SetNotificationServer(nullptr);
-    globals::Renderer = nullptr;
     ui::ConnectRenderer(nullptr);
     ui::SetImageAreaListener(nullptr);
     term::Graphics().SetListener(nullptr);
@@ -130,7 +129,6 @@ void SetUpConnection(mpd::Connection& conn) {
 }
 
 void HookRenderer(render::Renderer& renderer) {
-  globals::Renderer = &renderer;
   ui::ConnectRenderer(&renderer);
   ui::SetImageAreaListener([raw = &renderer] { raw->AreaChanged(); });
 }
