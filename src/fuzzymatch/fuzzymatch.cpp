@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <iterator>
 
+#include "core/utf8.h"
 #include "fuzzymatch/fold.h"
-#include "fuzzymatch/utf8.h"
 
 namespace fuzzymatch {
 
@@ -28,7 +28,7 @@ bool IsSeparator(char32_t c) {
 
 Pattern::Pattern(std::string_view pattern) {
   for (std::size_t at = 0; at < pattern.size();) {
-    const Rune r = DecodeRune(pattern, at);
+    const core::Rune r = core::DecodeRune(pattern, at);
     runes_.push_back(r.c);
     folded_.push_back(SimpleFold(r.c));
     at += r.len;
@@ -92,7 +92,7 @@ bool Pattern::Scan(std::string_view s, std::vector<int>& placed, std::int64_t& s
   int prevAt = 0;
   std::int64_t total = 0;
 
-  Rune cur = DecodeRune(s, 0);
+  core::Rune cur = core::DecodeRune(s, 0);
   std::size_t j = 0;
   while (j < s.size() && k < n) {
     const char32_t c = cur.c;
@@ -115,7 +115,7 @@ bool Pattern::Scan(std::string_view s, std::vector<int>& placed, std::int64_t& s
       }
     }
 
-    const Rune follow = DecodeRune(s, j + cur.len);
+    const core::Rune follow = core::DecodeRune(s, j + cur.len);
     // follow.c is 0 at the end of the text and at a NUL character alike.
     if (pos >= 0 && (follow.c == 0 || (k + 1 < n && Fits(follow.c, k + 1)))) {
       if (placed.empty()) {

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "fuzzymatch/utf8.h"
+#include "core/utf8.h"
 
 namespace utils {
 
@@ -10,7 +10,7 @@ std::string VisibleControls(std::string_view text) {
   std::string out;
   out.reserve(text.size());
   for (std::size_t i = 0; i < text.size();) {
-    const fuzzymatch::Rune rune = fuzzymatch::DecodeRune(text, i);
+    const core::Rune rune = core::DecodeRune(text, i);
     const char32_t c = rune.c;
     if (c < 0x20 || c == 0x7F) {
       out += '^';
@@ -21,7 +21,7 @@ std::string VisibleControls(std::string_view text) {
       out += kHex[c >> 4];
       out += kHex[c & 0xF];
       out += '>';
-    } else if (c == 0xFFFD && !text.substr(i, rune.len).starts_with("\xEF\xBF\xBD")) {
+    } else if (c == core::kReplacementChar && !text.substr(i, rune.len).starts_with("\xEF\xBF\xBD")) {
       out += "\xEF\xBF\xBD";  // a byte that starts no character
     } else {
       out.append(text.substr(i, rune.len));

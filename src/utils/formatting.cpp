@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 
-#include "fuzzymatch/utf8.h"
+#include "core/utf8.h"
 
 namespace utils {
 
@@ -28,7 +28,7 @@ std::string GetFormattedString(std::string_view s, int width) {
   const std::size_t limit = columns - 2;
   std::size_t cut = 0;
   while (cut < limit) {
-    const std::size_t next = cut + fuzzymatch::DecodeRune(s, cut).len;
+    const std::size_t next = cut + core::DecodeRune(s, cut).len;
     if (next > limit) break;
     cut = next;
   }
@@ -68,7 +68,7 @@ std::string GetMatchedString(std::span<const int> indexes, std::string_view s,
     }
     const auto start = static_cast<std::size_t>(first);
     const auto endChar = static_cast<std::size_t>(end);
-    const std::size_t stop = endChar + fuzzymatch::DecodeRune(s, endChar).len;
+    const std::size_t stop = endChar + core::DecodeRune(s, endChar).len;
     append(out, s.substr(copied, start - copied));
     out.append(color);
     append(out, s.substr(start, stop - start));

@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "fuzzymatch/fold.h"
-#include "fuzzymatch/utf8.h"
 
 namespace fuzzymatch {
 namespace {
@@ -199,37 +198,6 @@ TEST(FuzzyMatch, FindFromTakesAnySource) {
   ASSERT_EQ(result.Len(), 1u);
   EXPECT_EQ(result[0].Str, "Abbey Road");
   EXPECT_EQ(result[0].MatchedIndexes, (std::vector<int>{0, 1}));
-}
-
-TEST(FuzzyMatch, DecodeRuneReadsEachByteOnce) {
-  struct DecodeCase {
-    std::string text;
-    std::vector<char32_t> runes;
-  };
-  const DecodeCase cases[] = {
-      {"a\xc3\xa9", {U'a', U'\u00E9'}},
-      {"\xe2\x82\xac\xf0\x9f\x8e\xb5", {U'\u20AC', U'\U0001F3B5'}},
-      {"\xc3", {kReplacementChar}},  // truncated at the end
-      {"\xe2\x82"
-       "a",
-       {kReplacementChar, kReplacementChar, U'a'}},        // truncated inside
-      {"\x80\xbf", {kReplacementChar, kReplacementChar}},  // stray continuations
-      {"\xe0\x80\x80", {kReplacementChar, kReplacementChar, kReplacementChar}},  // overlong
-      {"\xf4\x90\x80\x80",
-       {kReplacementChar, kReplacementChar, kReplacementChar, kReplacementChar}},  // past U+10FFFF
-      {"\xf4\x8f\xbf\xbf", {U'\U0010FFFF'}},
-  };
-  for (const DecodeCase& c : cases) {
-    std::vector<char32_t> runes;
-    for (std::size_t at = 0; at < c.text.size();) {
-      const Rune r = DecodeRune(c.text, at);
-      ASSERT_GT(r.len, 0u);
-      runes.push_back(r.c);
-      at += r.len;
-    }
-    EXPECT_EQ(runes, c.runes) << c.text;
-  }
-  EXPECT_EQ(DecodeRune("a", 1).len, 0u);
 }
 
 }  // namespace

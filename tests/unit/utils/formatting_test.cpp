@@ -8,11 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "core/utf8.h"
 #include "fuzzymatch/fuzzymatch.h"
-#include "fuzzymatch/utf8.h"
 #include "term/memory_screen.h"
 #include "term/style.h"
-#include "core/utf8.h"
 #include "widgets/util.h"
 
 namespace utils {
@@ -112,7 +111,7 @@ TEST(GetMatchedString, HighlightsExactlyTheMatchedCharacters) {
     std::string chosen;
     for (int offset : m.MatchedIndexes) {
       const auto at = static_cast<std::size_t>(offset);
-      chosen += m.Str.substr(at, fuzzymatch::DecodeRune(m.Str, at).len);
+      chosen += m.Str.substr(at, core::DecodeRune(m.Str, at).len);
     }
     EXPECT_EQ(tagged, chosen) << m.Str;
   }
