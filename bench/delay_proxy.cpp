@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "support.h"
+#include "support/socket_io.h"
 
 namespace bench {
 namespace {
@@ -84,11 +85,7 @@ class Pipe {
       std::string chunk = std::move(chunks_.front().second);
       chunks_.pop_front();
       lock.unlock();
-      for (std::size_t sent = 0; sent < chunk.size();) {
-        const ssize_t n = ::send(to_, chunk.data() + sent, chunk.size() - sent, MSG_NOSIGNAL);
-        if (n <= 0) return;
-        sent += static_cast<std::size_t>(n);
-      }
+      if (!testsupport::SendAll(to_, chunk)) return;
       lock.lock();
     }
   }

@@ -21,8 +21,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
-#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -30,6 +28,7 @@
 #include "globals/globals.h"
 #include "main/screen_loop.h"
 #include "mpd/connection.h"
+#include "support.h"
 #include "support/library_database.h"
 #include "support/real_mpd.h"
 #include "support/temp_dir.h"
@@ -42,14 +41,11 @@
 
 namespace {
 
+using bench::Die;
+
 constexpr std::size_t kQueueLength = 2'000;
 constexpr int kWidth = 200;
 constexpr int kHeight = 60;
-
-[[noreturn]] void Die(const std::string& what) {
-  std::fprintf(stderr, "draw_bench: %s\n", what.c_str());
-  std::exit(1);
-}
 
 // The process-wide state a draw reads, set once as start-up sets it: the shared connection
 // to a server with the 2,000-song queue, the screen record with the draw hook, the play

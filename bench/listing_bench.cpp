@@ -13,8 +13,6 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 
-#include <cstdio>
-#include <cstdlib>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -23,6 +21,7 @@
 #include "mpd/connection.h"
 #include "mpd/listing.h"
 #include "raw_client.h"
+#include "support.h"
 #include "support/library_database.h"
 #include "support/real_mpd.h"
 #include "support/temp_dir.h"
@@ -32,12 +31,8 @@ namespace {
 constexpr std::size_t kSongs = 100'000;
 constexpr std::size_t kWindow = 16384;  // what ListAllSongs asks for first
 
+using bench::Die;
 using testsupport::RealMpd;
-
-[[noreturn]] void Die(const std::string& what) {
-  std::fprintf(stderr, "listing_bench: %s\n", what.c_str());
-  std::exit(1);
-}
 
 // Two servers over the same generated database, started on first use and kept for the
 // whole run.

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "support.h"
+#include "support/socket_io.h"
 
 namespace bench {
 
@@ -31,9 +32,7 @@ void RawClient::Connect() {
 }
 
 std::optional<RawClient::Reply> RawClient::Ask(std::string_view line) {
-  const std::string out = std::string(line) + "\n";
-  if (::send(fd_.Get(), out.data(), out.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(out.size()))
-    Die("cannot send to mpd");
+  if (!testsupport::SendAll(fd_.Get(), std::string(line) + "\n")) Die("cannot send to mpd");
   return Read(false);
 }
 

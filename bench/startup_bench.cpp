@@ -7,11 +7,10 @@
 
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
-#include <cstdlib>
 #include <memory>
 #include <string>
 
+#include "support.h"
 #include "support/library_database.h"
 #include "support/nalvo_process.h"
 #include "support/nalvo_session.h"
@@ -21,12 +20,9 @@
 
 namespace {
 
-constexpr std::size_t kSongs = 100'000;
+using bench::Die;
 
-[[noreturn]] void Die(const std::string& what) {
-  std::fprintf(stderr, "startup_bench: %s\n", what.c_str());
-  std::exit(1);
-}
+constexpr std::size_t kSongs = 100'000;
 
 void BM_StartUp_DefaultSettings(benchmark::State& state) {
   testsupport::TempDir dir;

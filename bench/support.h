@@ -60,7 +60,7 @@ class QueueServer {
   testsupport::NalvoHome home_;
 };
 
-// Prints "bench: `what`" and ends the program.
+// Prints "<program>: `what`" and ends the program with status 1.
 [[noreturn]] void Die(const std::string& what);
 
 // CPU time a process has used so far, all its running threads, in seconds (the scheduler's

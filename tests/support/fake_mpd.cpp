@@ -10,31 +10,15 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <optional>
 #include <utility>
 
+#include "support/socket_io.h"
+
 namespace testsupport {
 
 namespace {
-
-// The fake is useless without its socket, and a test cannot go on without it: stop loudly.
-[[noreturn]] void Die(const char* what) {
-  std::fprintf(stderr, "FakeMpd: %s: %s\n", what, std::strerror(errno));
-  std::abort();
-}
-
-bool SendAll(int fd, std::string_view data) {
-  while (!data.empty()) {
-    ssize_t n = ::send(fd, data.data(), data.size(), MSG_NOSIGNAL);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;  // the client went away; nothing to tell anyone
-    data.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return true;
-}
 
 std::string_view CommandName(std::string_view line) {
   return line.substr(0, line.find(' '));
@@ -70,7 +54,7 @@ FakeMpd::Response FakeMpd::Stream(std::string line, std::chrono::milliseconds ev
 
 FakeMpd::FakeMpd(Options options) : options_(std::move(options)) {
   int pipeFds[2];
-  if (::pipe2(pipeFds, O_CLOEXEC) != 0) Die("pipe2");
+  if (::pipe2(pipeFds, O_CLOEXEC) != 0) Die("FakeMpd", "pipe2");
   stopRead_.Reset(pipeFds[0]);
   stopWrite_.Reset(pipeFds[1]);
 
@@ -81,7 +65,7 @@ FakeMpd::FakeMpd(Options options) : options_(std::move(options)) {
     addr.sun_family = AF_UNIX;
     if (options_.unixSocketPath.size() >= sizeof addr.sun_path) {
       errno = ENAMETOOLONG;
-      Die(options_.unixSocketPath.c_str());
+      Die("FakeMpd", options_.unixSocketPath);
     }
     std::memcpy(addr.sun_path, options_.unixSocketPath.c_str(), options_.unixSocketPath.size() + 1);
     size = sizeof addr;
@@ -99,14 +83,14 @@ FakeMpd::FakeMpd(Options options) : options_(std::move(options)) {
   // A TCP fake leaves the port to the kernel, so parallel tests never collide.
   auto* addr = reinterpret_cast<sockaddr*>(&storage);
   listener_.Reset(::socket(storage.ss_family, SOCK_STREAM | SOCK_CLOEXEC, 0));
-  if (!listener_) Die("socket");
-  if (::bind(listener_.Get(), addr, size) != 0) Die("bind");
+  if (!listener_) Die("FakeMpd", "socket");
+  if (::bind(listener_.Get(), addr, size) != 0) Die("FakeMpd", "bind");
   if (storage.ss_family != AF_UNIX) {
-    if (::getsockname(listener_.Get(), addr, &size) != 0) Die("getsockname");
+    if (::getsockname(listener_.Get(), addr, &size) != 0) Die("FakeMpd", "getsockname");
     port_ = ntohs(storage.ss_family == AF_INET6 ? reinterpret_cast<sockaddr_in6&>(storage).sin6_port
                                                 : reinterpret_cast<sockaddr_in&>(storage).sin_port);
   }
-  if (::listen(listener_.Get(), 16) != 0) Die("listen");
+  if (::listen(listener_.Get(), 16) != 0) Die("FakeMpd", "listen");
   acceptor_ = std::jthread([this] { AcceptLoop(); });
 }
 
@@ -162,7 +146,7 @@ void FakeMpd::AcceptLoop() {
     pollfd fds[2] = {{listener_.Get(), POLLIN, 0}, {stopRead_.Get(), POLLIN, 0}};
     if (::poll(fds, 2, -1) < 0) {
       if (errno == EINTR) continue;
-      Die("poll");
+      Die("FakeMpd", "poll");
     }
     if (fds[1].revents != 0) return;
     int fd = ::accept4(listener_.Get(), nullptr, nullptr, SOCK_CLOEXEC);

@@ -8,26 +8,11 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
+
+#include "support/socket_io.h"
 
 namespace testsupport {
 namespace {
-
-[[noreturn]] void Die(const char* what) {
-  std::fprintf(stderr, "HttpServer: %s: %s\n", what, std::strerror(errno));
-  std::abort();
-}
-
-void SendAll(int fd, std::string_view data) {
-  while (!data.empty()) {
-    const ssize_t n = ::send(fd, data.data(), data.size(), MSG_NOSIGNAL);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;  // the client went away
-    data.remove_prefix(static_cast<std::size_t>(n));
-  }
-}
 
 const char* Reason(int status) {
   switch (status) {
@@ -46,20 +31,21 @@ const char* Reason(int status) {
 
 HttpServer::HttpServer() {
   int pipeFds[2];
-  if (::pipe2(pipeFds, O_CLOEXEC) != 0) Die("pipe2");
+  if (::pipe2(pipeFds, O_CLOEXEC) != 0) Die("HttpServer", "pipe2");
   stopRead_.Reset(pipeFds[0]);
   stopWrite_.Reset(pipeFds[1]);
   listener_.Reset(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
-  if (!listener_) Die("socket");
+  if (!listener_) Die("HttpServer", "socket");
   sockaddr_in addr{};
   addr.sin_family = AF_INET;
   addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   socklen_t size = sizeof addr;
-  if (::bind(listener_.Get(), reinterpret_cast<sockaddr*>(&addr), size) != 0) Die("bind");
+  if (::bind(listener_.Get(), reinterpret_cast<sockaddr*>(&addr), size) != 0)
+    Die("HttpServer", "bind");
   if (::getsockname(listener_.Get(), reinterpret_cast<sockaddr*>(&addr), &size) != 0)
-    Die("getsockname");
+    Die("HttpServer", "getsockname");
   port_ = ntohs(addr.sin_port);
-  if (::listen(listener_.Get(), 16) != 0) Die("listen");
+  if (::listen(listener_.Get(), 16) != 0) Die("HttpServer", "listen");
   acceptor_ = std::jthread([this] { AcceptLoop(); });
 }
 
@@ -88,7 +74,7 @@ void HttpServer::AcceptLoop() {
     pollfd fds[2] = {{listener_.Get(), POLLIN, 0}, {stopRead_.Get(), POLLIN, 0}};
     if (::poll(fds, 2, -1) < 0) {
       if (errno == EINTR) continue;
-      Die("poll");
+      Die("HttpServer", "poll");
     }
     if (fds[1].revents != 0) return;
     const int fd = ::accept4(listener_.Get(), nullptr, nullptr, SOCK_CLOEXEC);
@@ -129,6 +115,7 @@ void HttpServer::Serve(int fd) {
     }
     return;
   }
+  // A client that went away meanwhile needs no answer.
   SendAll(fd, "HTTP/1.1 " + std::to_string(response.status) + " " + Reason(response.status) +
                   "\r\nContent-Type: " + response.contentType +
                   "\r\nContent-Length: " + std::to_string(response.body.size()) +

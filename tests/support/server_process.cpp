@@ -15,6 +15,8 @@
 #include <sstream>
 #include <thread>
 
+#include "support/socket_io.h"
+
 namespace testsupport {
 namespace {
 
@@ -56,16 +58,6 @@ class LineReader {
   std::string buffer_;
   std::size_t scanned_ = 0;
 };
-
-bool SendAll(int fd, std::string_view data) {
-  while (!data.empty()) {
-    const ssize_t n = ::send(fd, data.data(), data.size(), MSG_NOSIGNAL);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    data.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return true;
-}
 
 core::Result<core::UniqueFd> Connect(const std::filesystem::path& socketPath, std::uint16_t port) {
   if (!socketPath.empty()) {
