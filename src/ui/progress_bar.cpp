@@ -70,13 +70,19 @@ void ProgressBar::Draw(term::Screen& screen) {
 
   const widgets::Rect inner = GetInnerRect();
   const term::Color white = term::GetColor("white");
-  // The song line starts one column in, like the bar, and stops short of the right border.
-  widgets::Print(screen, BarTitle, inner.x + 1, inner.y, inner.width - 1, widgets::AlignLeft,
-                 white);
-  widgets::Print(screen, GetProgressGlyph(inner.width - 2, progress.percentage, BarText), inner.x,
-                 inner.y + 2, inner.width - 1, widgets::AlignRight, white);
+  // The song line starts one column in, like the bar, and stops short of the right border. A
+  // box too short for a row leaves the row out: nothing is drawn below the box.
+  if (inner.height > 0) {
+    widgets::Print(screen, BarTitle, inner.x + 1, inner.y, inner.width - 1, widgets::AlignLeft,
+                   white);
+  }
+  const bool barFits = inner.height > 2;
+  if (barFits) {
+    widgets::Print(screen, GetProgressGlyph(inner.width - 2, progress.percentage, BarText), inner.x,
+                   inner.y + 2, inner.width - 1, widgets::AlignRight, white);
+  }
   // Right-aligned in width - 1 cells, the bar of width - 2 starts one column in.
-  bar_ = {inner.x + 1, inner.y + 2, std::max(inner.width - 2, 0), inner.height > 2 ? 1 : 0};
+  bar_ = {inner.x + 1, inner.y + 2, std::max(inner.width - 2, 0), barFits ? 1 : 0};
   duration_ = progress.duration;
 }
 

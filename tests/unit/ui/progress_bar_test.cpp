@@ -283,14 +283,34 @@ TEST(ProgressBarDraw, ModeWordsInTheBorderWhenTheyFit) {
   EXPECT_EQ(draw(30), "┌───────[ Paused Volume: 70 ]┐");
 }
 
-// A bar too small for anything still draws without failing.
-TEST(ProgressBarDraw, TinyBarsDraw) {
-  for (const int width : {0, 1, 2, 3, 10, 19}) {
-    term::MemoryScreen screen(20, 5);
+// A bar too small for its border, its song line or its time text draws nothing outside its
+// box: every cell around it keeps what was there.
+TEST(ProgressBarDraw, TinyBarsDrawOnlyInsideTheirBox) {
+  constexpr int kLeft = 2;
+  constexpr int kTop = 2;
+  const term::CellContent before{U'#', {}, term::Style().WithForeground(term::GetColor("red"))};
+  const struct {
+    int width;
+    int height;
+  } cases[] = {{0, 5},  {1, 5},  {2, 5},  {3, 5},  {10, 5},
+               {19, 5}, {19, 0}, {19, 1}, {19, 2}, {19, 3}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
+    term::MemoryScreen screen(kLeft + 19 + 2, kTop + 5 + 2);
+    screen.Fill(before.main, before.style);
     ui::ProgressBar bar;
-    bar.SetRect(0, 0, width, 5);
+    bar.SetRect(kLeft, kTop, c.width, c.height);
     bar.SetProgressFunc([] { return ui::Progress{"s\n", "status", "01:05/03:20(32.50%)", 250}; });
     bar.Draw(screen);
+    const term::ScreenSize size = screen.Size();
+    for (int y = 0; y < size.height; ++y) {
+      for (int x = 0; x < size.width; ++x) {
+        const bool inside = x >= kLeft && x < kLeft + c.width && y >= kTop && y < kTop + c.height;
+        if (!inside) {
+          EXPECT_EQ(screen.GetContent(x, y), before) << "at " << x << "," << y;
+        }
+      }
+    }
   }
 }
 
