@@ -430,8 +430,8 @@ std::unique_ptr<Connection> Connection::Adopt(ConnectionPtr conn, Address addres
 }
 
 Connection::Connection(Address address, std::chrono::milliseconds timeout, ConnectionPtr conn)
-    : address_(std::move(address)), timeout_(timeout), conn_(std::move(conn)) {
-  liveFd_ = mpd_connection_get_fd(conn_.get());
+    : address_(std::move(address)), timeout_(timeout) {
+  Replace(std::move(conn));
 }
 
 core::Result<std::vector<std::string>> Connection::Idle() {
@@ -450,7 +450,8 @@ core::Result<std::vector<std::string>> Connection::Idle() {
 }
 
 void Connection::Interrupt() {
-  if (const int fd = liveFd_.load(); fd >= 0) ::shutdown(fd, SHUT_RDWR);
+  std::lock_guard lock(liveMutex_);
+  if (liveFd_ >= 0) ::shutdown(liveFd_, SHUT_RDWR);
 }
 
 Connection::~Connection() {
@@ -662,8 +663,7 @@ core::Result<void> Connection::Redial() {
     lost_ = conn.error().message;
     return std::unexpected(conn.error());
   }
-  conn_ = std::move(*conn);
-  liveFd_ = mpd_connection_get_fd(conn_.get());
+  Replace(std::move(*conn));
   lost_.clear();
   SendTagLimits();
   return {};
@@ -802,8 +802,7 @@ void Connection::SayGoodbye() {
   constexpr std::string_view kClose = "close\n";
   (void)::send(mpd_connection_get_fd(conn_.get()), kClose.data(), kClose.size(),
                MSG_NOSIGNAL | MSG_DONTWAIT);
-  liveFd_ = -1;
-  conn_.reset();
+  Replace(nullptr);
 }
 
 core::Error Connection::TakeError() {
@@ -843,10 +842,15 @@ core::Error Connection::TakeError() {
 }
 
 void Connection::Drop(const std::string& reason) {
-  liveFd_ = -1;
   // The socket is no longer in step with the server, so "close" is not sent.
-  conn_.reset();
+  Replace(nullptr);
   lost_ = reason;
+}
+
+void Connection::Replace(ConnectionPtr next) {
+  std::lock_guard lock(liveMutex_);
+  liveFd_ = next ? mpd_connection_get_fd(next.get()) : -1;
+  conn_ = std::move(next);  // frees, and so closes, the socket it replaces
 }
 
 std::unexpected<core::Error> Connection::NotConnected() const {

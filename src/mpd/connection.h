@@ -247,6 +247,9 @@ class Connection {
   // socket after a transport failure (closed, timed out, garbled).
   core::Error TakeError();
   void Drop(const std::string& reason);
+  // Puts `next` (null: none) in the current socket's place and closes the current one, in
+  // step with Interrupt.
+  void Replace(ConnectionPtr next);
   std::unexpected<core::Error> NotConnected() const;
 
   Address address_;
@@ -257,8 +260,15 @@ class Connection {
   Limits limits_;
   std::vector<std::string> tags_;  // empty: all tags
   std::atomic<bool> largeRepliesDropped_{false};
-  std::atomic<int> liveFd_{-1};  // the socket while connected, for Interrupt
-  Watchdog watchdog_;            // after everything it may see
+  // Interrupt may come from any thread at any moment, also while the thread holding mutex_
+  // closes the socket: both hold liveMutex_, so that a shutdown never reaches a descriptor
+  // closed meanwhile, whose number may already be another socket's. Never held while
+  // waiting on the server (Idle holds mutex_ all the while, which Interrupt cannot take).
+  std::mutex liveMutex_;
+  int liveFd_ = -1;  // conn_'s socket, or -1; guarded by liveMutex_
+  // Each request disarms it before anything may close the socket (Drop, Redial): it shuts a
+  // socket down only while armed, under its own lock, so never one closed or reused since.
+  Watchdog watchdog_;  // after everything it may see
 };
 
 }  // namespace mpd

@@ -2,11 +2,17 @@
 // every command must come back with its own reply.
 
 #include <gtest/gtest.h>
+#include <pthread.h>
+#include <sys/socket.h>
 
+#include <csignal>
+
+#include <atomic>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "core/unique_fd.h"
 #include "mpd/connection.h"
 #include "support/fake_mpd.h"
 
@@ -65,6 +71,60 @@ TEST(ConnectionConcurrency, EachThreadGetsItsOwnReplies) {
   }
   for (int t = 0; t < kThreads; ++t) EXPECT_TRUE(mixUps[t].empty()) << "thread " << t;
   EXPECT_EQ(fake.ConnectionCount(), 1u);
+}
+
+}  // namespace
+
+namespace {
+
+// Interrupt comes from any thread (the idle watcher's destructor) while the thread that owns
+// the connection may be closing its socket: a lost connection dropped, a reconnect saying
+// goodbye. The shutdown must never reach a descriptor closed meanwhile, whose number the
+// next socket opened anywhere in the program takes: here a bystander's, which must never be
+// found shut down. (ThreadSanitizer checks the locking, but does not see shutdown itself.)
+TEST(ConnectionConcurrency, InterruptNeverReachesAnotherSocket) {
+  FakeMpd fake;
+  auto conn = mpd::Connection::Open({"tcp", "127.0.0.1:" + std::to_string(fake.Port())}, 10s);
+  ASSERT_TRUE(conn.has_value()) << conn.error().message;
+  mpd::Connection& shared = **conn;
+  // A request written into a socket just shut down raises SIGPIPE, which this program does
+  // not ignore: blocked here, as on the idle watcher's thread.
+  sigset_t pipe;
+  sigemptyset(&pipe);
+  sigaddset(&pipe, SIGPIPE);
+  pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
+
+  std::atomic<bool> done{false};
+  std::atomic<int> hit{0};
+  std::jthread interrupter([&] {
+    while (!done) shared.Interrupt();
+  });
+  std::jthread bystander([&] {
+    while (!done) {
+      int fds[2];
+      if (::socketpair(AF_UNIX, SOCK_STREAM, 0, fds) != 0) continue;
+      core::UniqueFd a(fds[0]);
+      core::UniqueFd b(fds[1]);
+      std::this_thread::yield();
+      // Shut down, a socket reads as ended at once; a healthy one has nothing to read yet.
+      char byte;
+      if (::recv(a.Get(), &byte, 1, MSG_DONTWAIT) == 0 ||
+          ::recv(b.Get(), &byte, 1, MSG_DONTWAIT) == 0)
+        ++hit;
+    }
+  });
+  // The fake server's own sockets are in this program too: a stray shutdown there fails the
+  // reconnect.
+  for (int i = 0; i < 300; ++i) {
+    (void)shared.Run("ping");         // an interrupted request drops its socket
+    auto again = shared.Reconnect();  // says goodbye and closes, then dials again
+    if (!again) {
+      ADD_FAILURE() << "round " << i << ": " << again.error().message;
+      break;
+    }
+  }
+  done = true;
+  EXPECT_EQ(hit, 0);
 }
 
 }  // namespace
