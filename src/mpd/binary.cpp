@@ -104,16 +104,11 @@ core::Result<std::string> Connection::ReadBinary(BinaryCommand command, std::str
   // The rest of the reply is unread or out of step: the socket cannot be trusted any more.
   const std::string reason =
       end == ChunkEnd::kTooLarge
-          ? "a picture from \"" + address_.address + "\" is larger than " +
+          ? "a picture from " + Quoted(address_.address) + " is larger than " +
                 std::to_string(maxBytes) + " bytes"
-          : "a picture from \"" + address_.address + "\" did not add up to its size";
+          : "a picture from " + Quoted(address_.address) + " did not add up to its size";
   Drop(reason);
   return core::Fail(reason);
-}
-
-bool Connection::Connected() {
-  std::lock_guard lock(mutex_);
-  return conn_ != nullptr;
 }
 
 }  // namespace mpd

@@ -15,7 +15,6 @@
 
 #include <atomic>
 #include <chrono>
-#include <functional>
 #include <initializer_list>
 #include <memory>
 #include <mutex>
@@ -27,41 +26,13 @@
 
 #include "core/error.h"
 #include "mpd/attributes.h"
+#include "mpd/command.h"
+#include "mpd/dial.h"
+#include "mpd/entry_gatherer.h"
+#include "mpd/request_error.h"
 #include "mpd/watchdog.h"
 
-struct mpd_connection;
-
 namespace mpd {
-
-// Where the server is: the network type ("tcp", "unix", "tcp4", "tcp6") and the composed
-// address ("host:port" for the TCP types, a socket path for "unix"); and the password sent
-// on every connection to it before anything else, if any. Messages name the address only:
-// the password never goes anywhere but to the server.
-struct Address {
-  std::string networkType;
-  std::string address;
-  std::string password{};
-};
-
-// Composes the address from the configuration's NETWORK_TYPE, NETWORK_ADDRESS and
-// MPD_PORT: "tcp" joins address and port with ":", "unix" takes the address alone, and any
-// other type joins address and port with nothing between them. An empty port with "tcp"
-// leaves a trailing ":", which Open then refuses.
-Address ComposeAddress(std::string_view networkType, std::string_view networkAddress,
-                       std::string_view port);
-
-// One command and its arguments. The arguments are quoted on the wire ("\"" and "\\" escaped
-// inside), except that a command whose arguments are all decimal integers goes bare
-// ("setvol 40").
-struct Command {
-  std::string name;
-  std::vector<std::string> args;
-};
-
-struct ConnectionDeleter {
-  void operator()(mpd_connection* c) const;
-};
-using ConnectionPtr = std::unique_ptr<mpd_connection, ConnectionDeleter>;
 
 // A reply, and whether a line too long for the client cut it short: the entry that held the
 // line keeps what came before it, the rest of the reply is lost, and the connection was
@@ -70,10 +41,6 @@ struct CutReply {
   Reply reply;
   bool cut = false;
 };
-
-// Takes the entries of a reply one at a time, as they are read. The entry is reused for the
-// next one once the call returns: keep what is needed, or take its contents.
-using EntrySink = std::function<void(Attributes& entry)>;
 
 // What went to an EntrySink: how many entries, and whether a line too long cut the reply (as
 // for CutReply, the cut entry came as far as it could be read).
@@ -104,7 +71,7 @@ class Connection {
   // in with it before anything else is sent. Errors name the address and the cause (for a
   // refused password, the server's text).
   // `timeout` limits the connect and every later request; it is rounded up to whole
-  // seconds (see TimeoutMs in connection.cpp).
+  // seconds (see TimeoutMs).
   static core::Result<std::unique_ptr<Connection>> Open(
       const Address& address, std::chrono::milliseconds timeout = kDefaultTimeout);
 
@@ -228,24 +195,30 @@ class Connection {
   // Exchange's would. `withDirectories`: as Browse.
   core::Result<Streamed> ExchangeLong(const Command& command, std::chrono::milliseconds deadline,
                                       const EntrySink& sink, bool withDirectories);
-  // The error for a read that ended short: the watchdog, the size limit or the connection
-  // itself; the socket is dropped unless the server only refused the command.
-  core::Error ReadFailure(bool expired, bool tooLarge, std::chrono::milliseconds deadline);
-  // Whether libmpdclient gave up on a line too long for it; the reply so far is then kept.
-  bool LineTooLong() const;
-  // Connects again (after a cut or for Reconnect) and asks for the limited tags.
-  core::Result<void> Redial();
-  void SendTagLimits();
   // Sends `commands` as one list and reads their replies into `results` (indexed as
   // `commands`) up to the first refusal. Returns how many commands got a result, refused one
   // included; fails when the connection does.
   core::Result<std::size_t> ExchangeList(std::span<const Command* const> commands,
                                          std::span<core::Result<Reply>* const> results);
+  // Writes `commands` as one command list; false when that failed.
+  bool SendList(std::span<const Command* const> commands);
+  // The error for a read that ended short: the watchdog, the size limit or the connection
+  // itself; the socket is dropped unless the server only refused the command.
+  core::Error ReadFailure(bool expired, bool tooLarge, std::chrono::milliseconds deadline);
+  // A line too long for the client cut the reply: the entry that held it goes to the sink as
+  // far as it came, and the socket, out of step with the rest of the reply, makes way for a
+  // new one. Returns what went to the sink, marked cut; fails when no new socket came.
+  core::Result<Streamed> CutShort(EntryGatherer& gatherer);
+  // Connects again (after a cut or for Reconnect) and asks for the limited tags.
+  core::Result<void> Redial();
+  void SendTagLimits();
   // Sends "close" (best effort) and frees the socket.
   void SayGoodbye();
   // Turns libmpdclient's error state into an Error: clears it after an ACK, and drops the
   // socket after a transport failure (closed, timed out, garbled).
   core::Error TakeError();
+  // The error for the connection lost to `loss`, which drops the socket.
+  core::Error Lose(Loss loss, std::string_view cause = {});
   void Drop(const std::string& reason);
   // Puts `next` (null: none) in the current socket's place and closes the current one, in
   // step with Interrupt.

@@ -1,0 +1,132 @@
+// One command and its reply: through libmpdclient, or past it for the long lists.
+
+#include <mpd/client.h>
+
+#include <system_error>
+#include <utility>
+
+#include "mpd/connection.h"
+#include "mpd/line_reader.h"
+#include "mpd/listing_reader.h"
+#include "mpd/reply_reader.h"
+
+namespace mpd {
+namespace {
+
+// How the line reader lost the connection.
+Loss LossOf(LineReader::Status status) {
+  switch (status) {
+    case LineReader::Status::kClosed:
+      return Loss::kClosed;
+    case LineReader::Status::kTimeout:
+      return Loss::kTimeout;
+    default:
+      return Loss::kFailed;
+  }
+}
+
+}  // namespace
+
+core::Result<Reply> Connection::Run(std::string_view name,
+                                    std::initializer_list<std::string_view> args) {
+  Command command{std::string(name), {}};
+  command.args.reserve(args.size());
+  for (std::string_view arg : args) command.args.emplace_back(arg);
+  return Run(command);
+}
+
+core::Result<Reply> Connection::Run(const Command& command) {
+  auto fetched = Fetch(command);
+  if (!fetched) return std::unexpected(fetched.error());
+  return std::move(fetched->reply);
+}
+
+core::Result<CutReply> Connection::Fetch(const Command& command,
+                                         std::optional<std::chrono::milliseconds> deadline) {
+  if (auto ok = CheckCommand(command); !ok) return std::unexpected(ok.error());
+  CutReply out;
+  const EntrySink collect = [&out](Attributes& entry) { out.reply.push_back(std::move(entry)); };
+  std::lock_guard lock(mutex_);
+  auto exchanged = Exchange(command, deadline.value_or(limits_.deadline), collect);
+  if (!exchanged) return std::unexpected(exchanged.error());
+  out.cut = exchanged->cut;
+  return out;
+}
+
+core::Result<Streamed> Connection::Stream(const Command& command, const EntrySink& sink,
+                                          std::optional<std::chrono::milliseconds> deadline) {
+  if (auto ok = CheckCommand(command); !ok) return std::unexpected(ok.error());
+  std::lock_guard lock(mutex_);
+  return ExchangeLong(command, deadline.value_or(limits_.deadline), sink, false);
+}
+
+core::Result<Streamed> Connection::Browse(const Command& command, const EntrySink& sink,
+                                          std::optional<std::chrono::milliseconds> deadline) {
+  if (auto ok = CheckCommand(command); !ok) return std::unexpected(ok.error());
+  std::lock_guard lock(mutex_);
+  return ExchangeLong(command, deadline.value_or(limits_.deadline), sink, true);
+}
+
+core::Result<std::vector<std::string>> Connection::Idle() {
+  std::lock_guard lock(mutex_);
+  if (!conn_) return NotConnected();
+  mpd_connection* c = conn_.get();
+  if (!Send(c, {"idle", {}})) return std::unexpected(TakeError());
+  std::vector<std::string> changed;
+  while (mpd_pair* pair = mpd_recv_pair(c)) {
+    if (std::string_view(pair->name) == "changed") changed.emplace_back(pair->value);
+    mpd_return_pair(c, pair);
+  }
+  if (mpd_connection_get_error(c) != MPD_ERROR_SUCCESS) return std::unexpected(TakeError());
+  return changed;
+}
+
+core::Result<Streamed> Connection::Exchange(const Command& command,
+                                            std::chrono::milliseconds deadline,
+                                            const EntrySink& sink) {
+  if (!conn_) return NotConnected();
+  mpd_connection* c = conn_.get();
+  watchdog_.Arm(mpd_connection_get_fd(c), deadline);
+  EntryGatherer gatherer(sink);
+  std::size_t budget = limits_.maxReplyBytes;
+  ReadEnd end = Send(c, command) ? ReadEntries(c, gatherer, budget) : ReadEnd::kFailed;
+  if (end == ReadEnd::kComplete && !mpd_response_finish(c)) end = ReadEnd::kFailed;
+  const bool expired = watchdog_.Disarm();
+  if (end == ReadEnd::kComplete && !expired) return Streamed{gatherer.Handed()};
+  if (end == ReadEnd::kFailed && !expired && LineTooLong(c)) return CutShort(gatherer);
+  return std::unexpected(ReadFailure(expired, end == ReadEnd::kTooLarge, deadline));
+}
+
+core::Result<Streamed> Connection::ExchangeLong(const Command& command,
+                                                std::chrono::milliseconds deadline,
+                                                const EntrySink& sink, bool withDirectories) {
+  if (!conn_) return NotConnected();
+  mpd_connection* c = conn_.get();
+  const int fd = mpd_connection_get_fd(c);
+  watchdog_.Arm(fd, deadline);
+  LineReader reader(fd, std::chrono::milliseconds(TimeoutMs(timeout_)));
+  TakeReadAhead(c, reader);
+  EntryGatherer gatherer(sink, withDirectories);
+  const LineReader::Status sent = reader.Write(CommandLine(command) + '\n');
+  const ListingRead read = sent == LineReader::Status::kLine
+                               ? ReadListing(reader, gatherer, limits_.maxReplyBytes)
+                               : ListingRead{ListingEnd::kLost, sent};
+  const bool expired = watchdog_.Disarm();
+  if (expired || read.end == ListingEnd::kTooLarge)
+    return std::unexpected(ReadFailure(expired, read.end == ListingEnd::kTooLarge, deadline));
+  switch (read.end) {
+    case ListingEnd::kComplete:
+      return Streamed{gatherer.Handed()};
+    case ListingEnd::kRefused:
+      return std::unexpected(read.refusal);
+    case ListingEnd::kTooLong:
+      return CutShort(gatherer);
+    case ListingEnd::kGarbled:
+      return std::unexpected(Lose(Loss::kGarbled));
+    default:
+      return std::unexpected(
+          Lose(LossOf(read.status), std::generic_category().message(reader.Errno())));
+  }
+}
+
+}  // namespace mpd
