@@ -1,6 +1,6 @@
 #pragma once
 
-// The screen's run loop: the main table refilled from the current view at every draw, the
+// The screen's run loop: the main table kept up with the current view at every draw, the
 // timer that redraws once a second, and the loop itself with its ways out.
 
 #include <chrono>
@@ -19,7 +19,7 @@ namespace app {
 core::Result<std::unique_ptr<term::Screen>> MakeTerminalScreen();
 
 // Makes the main table's draw hook call Update of the current view before its cells are
-// drawn: what the table shows is rebuilt from MPD at every draw.
+// drawn: the table shows the current view's content (see views::View::Update).
 void InstallDrawHook(ui::Application& screen);
 
 // How long a request may still take once the user pressed Ctrl-C.

@@ -6,7 +6,7 @@
 //
 // NewApplication builds the tree once; it never changes shape afterwards (only notification
 // pages come and go). The record is built on the main thread before the event loop starts
-// and is then touched only by the loop (other tasks go through App->QueueUpdate).
+// and is then touched only by the loop (other tasks go through App->Post or App->QueueUpdate).
 
 #include <memory>
 

@@ -23,8 +23,8 @@
 namespace widgets {
 
 // The table widget. Every table here selects whole rows and has no grid lines, fixed rows
-// or columns, wrapping, selected style or selection handlers; the draw and the keys are
-// built for those settings.
+// or columns, wrapping or selected style; the draw and the keys are built for those
+// settings. A handler for selection changes may be set; the program sets none.
 class Table : public Box {
  public:
   Table();
