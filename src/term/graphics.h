@@ -4,8 +4,8 @@
 // question asked at start-up), and the way a picture's escape sequence travels from the
 // cover-art renderer to the terminal. The screen owns the terminal's output, so the renderer
 // never writes: it hands its bytes to the GraphicsPort, and the screen writes them after the
-// next frame, never inside one, and again after each frame that repainted everything (which
-// may have painted over them).
+// next frame's cells, never among them (in the same synchronized update), and again after
+// each frame that repainted everything (which may have painted over them).
 
 #include <chrono>
 #include <functional>

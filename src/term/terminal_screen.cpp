@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 
 #include "term/terminal_guard.h"
 
@@ -53,6 +54,11 @@ bool WriteAll(int fd, const char* data, std::size_t length) {
   return true;
 }
 
+// Synchronized output: a terminal that knows the mode keeps showing the last frame until
+// the next one has come whole; others ignore it.
+constexpr std::string_view kFrameBegin = "\x1b[?2026h";
+constexpr std::string_view kFrameEnd = "\x1b[?2026l";
+
 }  // namespace
 
 TerminalScreen::~TerminalScreen() {
@@ -82,7 +88,10 @@ core::Result<void> TerminalScreen::Init() {
   core::UniqueFd wakeRead(wake[0]);
   core::UniqueFd wakeWrite(wake[1]);
 
-  const std::string restore = caps->reset + caps->showCursor + caps->keypadOff + caps->exitCa;
+  // A frame cut short (by a signal) would leave the terminal holding its screen still: the
+  // restore ends the update first.
+  const std::string restore =
+      std::string(kFrameEnd) + caps->reset + caps->showCursor + caps->keypadOff + caps->exitCa;
   if (!guard::Arm(tty.Get(), saved, restore, wakeWrite.Get())) {
     return core::Fail("the terminal is already in use by another screen");
   }
@@ -171,13 +180,16 @@ void TerminalScreen::HideCursor() {
 void TerminalScreen::Show() {
   if (state_.load() != State::kActive) return;
   ApplyPendingSize();
-  output_.clear();
   GraphicsPort& graphics = Graphics();
   // A picture that went away is painted over by a frame that repaints every cell.
   if (graphics.TakeRepaint()) writer_->Invalidate();
   const bool repaint = writer_->WillRepaint(cells_);
+  // The frame goes inside one synchronized update, so that the terminal shows it whole; a
+  // frame that changes nothing writes nothing, brackets included.
+  output_.assign(kFrameBegin);
   writer_->Write(cells_, cursor_, output_);
-  // Pictures after the frame, never inside it; the cursor and pen kept as the frame left
+  // Pictures after the frame's cells, never among them, and in the same update, so that the
+  // picture and the frame show together. The cursor and pen are kept as the frame left
   // them, which the diff of the next frame counts on.
   if (std::string picture = graphics.After(repaint); !picture.empty())
     output_ +=
@@ -186,6 +198,10 @@ void TerminalScreen::Show() {
         picture +
         "\x1b"
         "8";
+  if (output_.size() == kFrameBegin.size())
+    output_.clear();
+  else
+    output_ += kFrameEnd;
   Flush();
 }
 

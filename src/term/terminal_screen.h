@@ -5,7 +5,9 @@
 // hides the cursor; Fini (or the destructor, or a fatal signal) gives it all back. When the
 // program wants pictures (Graphics().ProbeWanted()), Init also asks the terminal what it can
 // draw them with; the answers come through the polling thread, and the pictures handed to
-// Graphics() are written after the frames.
+// Graphics() are written after the frames. Each frame that writes anything is bracketed as
+// a synchronized update (its picture included), so that terminals that know the mode never
+// show one half drawn.
 //
 // Owns the terminal descriptor, the cell grid and the key decoder; the modes to restore are
 // kept by the process-wide guard (terminal_guard.h), where a signal handler can reach them.

@@ -2,8 +2,9 @@
 // so that the screen tests can watch it from the other side of a pseudo-terminal.
 //
 // Row 0 shows "ready WxH" once the screen runs, row 1 the last key ("key N: Name"), row 2
-// the last size change. Keys: q quits through Fini, a aborts, s raises SIGSEGV. Events are
-// read by a polling thread, as the application does, and handed to the main thread.
+// the last size change. Keys: q quits through Fini, a aborts, s raises SIGSEGV, u draws the
+// same frame again (the key is not counted, so nothing changes). Events are read by a
+// polling thread, as the application does, and handed to the main thread.
 // Options: --ignore-hup (SIGHUP ignored, as under nohup), --report=FILE (the final event
 // and how the screen ended are written there).
 
@@ -119,6 +120,10 @@ int main(int argc, char** argv) {
   DrawFrame(screen, keyLine, sizeLine);
   while (auto event = queue.Pop()) {
     if (const auto* key = std::get_if<term::KeyEvent>(&*event)) {
+      if (key->key == term::Key::kRune && key->ch == U'u') {
+        DrawFrame(screen, keyLine, sizeLine);
+        continue;
+      }
       keyLine = "key " + std::to_string(++keys) + ": " + term::KeyName(*key);
       if (key->key == term::Key::kRune && key->ch == U'q' && key->mods == term::ModMask::kNone) {
         ending = "quit";

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <string_view>
 
 #include "core/unique_fd.h"
 #include "support/pty_terminal.h"
@@ -22,6 +23,15 @@ namespace keys = testsupport::keys;
 
 bool Raw(const termios& modes) {
   return (modes.c_lflag & (ICANON | ECHO)) == 0;
+}
+
+// The synchronized-update brackets in `output`, in order: "h" for each start, "l" for each end.
+std::string Brackets(std::string_view output) {
+  constexpr std::string_view kMode = "\x1b[?2026";
+  std::string marks;
+  for (auto at = output.find(kMode); at != std::string_view::npos; at = output.find(kMode, at + 1))
+    marks.push_back(output[at + kMode.size()]);
+  return marks;
 }
 
 TEST(TerminalScreen, InitFailsOnAnUnknownTerminalAndTouchesNothing) {
@@ -94,6 +104,29 @@ TEST(TerminalScreen, TakesTheTerminalOverAndGivesItBack) {
       << terminal.Text();
 }
 
+// Each frame that writes anything is one synchronized update, with the whole frame inside;
+// a frame that changes nothing writes nothing at all; and the way out ends an update, in case
+// a frame was cut short.
+TEST(TerminalScreen, EachFrameIsOneSynchronizedUpdate) {
+  PtyTerminal terminal(TERM_PROBE);
+  ASSERT_TRUE(terminal.WaitForText("ready 80x24")) << terminal.Text();
+  terminal.Type("u");  // the same frame again
+  terminal.Type("x");
+  ASSERT_TRUE(terminal.WaitForText("key 1: Rune[x]")) << terminal.Text();
+  // Two frames, the first whole before its end and the one for "x" after it; "u" wrote
+  // nothing, and nothing follows the last frame's end.
+  const std::string& out = terminal.Output();
+  ASSERT_EQ(Brackets(out), "hlhl");
+  const auto firstEnd = out.find("\x1b[?2026l");
+  EXPECT_LT(out.find("ready 80x24"), firstEnd);
+  EXPECT_GT(out.find("Rune[x]"), firstEnd);
+  EXPECT_TRUE(out.ends_with("\x1b[?2026l"));
+
+  terminal.Type("q");
+  ASSERT_TRUE(terminal.WaitExit());
+  EXPECT_EQ(Brackets(terminal.Output()), "hlhll");
+}
+
 TEST(TerminalScreen, KeysArriveDecoded) {
   PtyTerminal terminal(TERM_PROBE);
   ASSERT_TRUE(terminal.WaitForText("ready 80x24"));
@@ -163,6 +196,8 @@ TEST(TerminalScreen, FatalSignalsRestoreTheTerminal) {
     EXPECT_FALSE(terminal.Screen().AltScreen());
     EXPECT_TRUE(terminal.Screen().CursorVisible());
     EXPECT_FALSE(Raw(terminal.Modes()));
+    // The first frame, then the restore's end of an update that might have been open.
+    EXPECT_EQ(Brackets(terminal.Output()), "hll");
   }
 }
 
