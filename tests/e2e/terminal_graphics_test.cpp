@@ -72,14 +72,26 @@ TEST(TerminalCover, AKittyTerminalGetsTheCoverOverTheImageBox) {
   const std::string picture =
       "\x1b"
       "7\x1b[12;2H\x1b_Ga=T,f=24,s=135,v=105,i=7,q=2,C=1,m=1;";
-  ASSERT_TRUE(nalvo.WaitUntil([&] { return Wrote(nalvo, picture); })) << "no picture";
-  const std::size_t at = nalvo.Output().find(picture);
-  const std::size_t last = nalvo.Output().find("\x1b_Gm=0;", at);
-  ASSERT_NE(last, std::string::npos);
-  EXPECT_NE(nalvo.Output().find("\x1b\\\x1b"
-                                "8",
-                                last),
-            std::string::npos);
+  // It goes with its frame, inside the same synchronized update: once that update has
+  // ended, all of the picture has come.
+  constexpr std::string_view kUpdateEnd = "\x1b[?2026l";
+  ASSERT_TRUE(nalvo.WaitUntil([&] {
+    const std::size_t at = nalvo.Output().find(picture);
+    return at != std::string::npos && Wrote(nalvo, kUpdateEnd, at);
+  })) << "no picture";
+  const std::string& out = nalvo.Output();
+  const std::size_t at = out.find(picture);
+  const std::size_t last = out.find("\x1b_Gm=0;", at);
+  ASSERT_LT(last, out.find(kUpdateEnd, at));
+  const std::size_t restored = out.find(
+      "\x1b\\\x1b"
+      "8",
+      last);
+  EXPECT_LT(restored, out.find(kUpdateEnd, at));
+  // The last bracket before the picture opened its update.
+  const std::size_t bracket = out.rfind("\x1b[?2026", at);
+  ASSERT_NE(bracket, std::string::npos);
+  EXPECT_EQ(out[bracket + 7], 'h');
 
   // A larger terminal moves the box down: the picture is sent again at its new place.
   nalvo.Resize(100, 30);

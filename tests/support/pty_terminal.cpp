@@ -123,6 +123,13 @@ void PtyTerminal::HangUp() {
 }
 
 bool PtyTerminal::Pump(std::chrono::milliseconds wait) {
+  const bool read = Read(wait);
+  while (ShowNext()) {
+  }
+  return read;
+}
+
+bool PtyTerminal::Read(std::chrono::milliseconds wait) {
   if (!master_) {
     // Nothing more can arrive; just let the time pass for the caller's deadline.
     pollfd none{-1, 0, 0};
@@ -134,7 +141,10 @@ bool PtyTerminal::Pump(std::chrono::milliseconds wait) {
   char buffer[8192];
   const ssize_t n = ::read(master_.Get(), buffer, sizeof buffer);
   // EIO: every slave descriptor is closed, the program has gone.
-  if (n <= 0) return false;
+  if (n <= 0) {
+    gate_.End();
+    return false;
+  }
   const std::string_view bytes(buffer, static_cast<std::size_t>(n));
   output_.append(bytes);
   std::erase_if(answers_, [this](const auto& answer) {
@@ -142,7 +152,14 @@ bool PtyTerminal::Pump(std::chrono::milliseconds wait) {
     Type(answer.second);
     return true;
   });
-  emulator_.Feed(bytes);
+  gate_.Feed(bytes);
+  return true;
+}
+
+bool PtyTerminal::ShowNext() {
+  const std::string piece = gate_.Next();
+  if (piece.empty()) return false;
+  emulator_.Feed(piece);
   return true;
 }
 
@@ -159,12 +176,16 @@ void PtyTerminal::Reap(bool block) {
 bool PtyTerminal::WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
   const auto deadline = Clock::now() + timeout;
   while (true) {
-    while (Pump(0ms)) {
+    while (Read(0ms)) {
     }
-    if (done()) return true;
+    // Frame by frame, so that a frame on which `done` holds is seen even when a later one
+    // has come with it.
+    do {
+      if (done()) return true;
+    } while (ShowNext());
     const auto left = Left(deadline);
     if (left.count() == 0) return false;
-    if (!Pump(std::min(left, std::chrono::milliseconds(50)))) Reap(false);
+    if (!Read(std::min(left, std::chrono::milliseconds(50)))) Reap(false);
   }
 }
 

@@ -2,10 +2,12 @@
 
 // Runs a program in a pseudo-terminal of a given size with an emulated terminal on the
 // other side, for end-to-end tests: type keys, wait for text or for the output to settle,
-// read the screen back, resize, and collect the exit status. Owns the pty master and the
-// child process, which the destructor stops by its pid (SIGTERM, then SIGKILL) and reaps.
-// Not thread-safe: one test thread drives it. Waits poll with a deadline; nothing here
-// sleeps for a fixed time.
+// read the screen back, resize, and collect the exit status. The emulator is shown whole
+// frames only: a frame the program brackets as a synchronized update reaches it once the
+// update has ended (see FrameGate), so a test never reads a screen half drawn. Owns the pty
+// master and the child process, which the destructor stops by its pid (SIGTERM, then
+// SIGKILL) and reaps. Not thread-safe: one test thread drives it. Waits poll with a deadline;
+// nothing here sleeps for a fixed time.
 
 #include <sys/types.h>
 #include <termios.h>
@@ -20,6 +22,7 @@
 #include <vector>
 
 #include "core/unique_fd.h"
+#include "support/frame_gate.h"
 #include "support/terminal_emulator.h"
 
 namespace testsupport {
@@ -95,7 +98,9 @@ class PtyTerminal {
 
   // Reads output until `text` is on the screen; false at the deadline.
   bool WaitForText(std::string_view text, std::chrono::milliseconds timeout = kPtyTimeout);
-  // Reads output until `done` holds; false at the deadline.
+  // Reads output until `done` holds, checked on each whole frame in turn (and on the screen
+  // as it is, first); false at the deadline. The screen is then left at the frame on which
+  // `done` held, even when later ones have been read.
   bool WaitUntil(const std::function<bool()>& done,
                  std::chrono::milliseconds timeout = kPtyTimeout);
   // Reads output until none came for `quiet`; false when it never settled before `timeout`.
@@ -119,8 +124,14 @@ class PtyTerminal {
   termios Modes() const;
 
  private:
-  // Reads what is available, waiting at most `wait`; true when something was read.
+  // Reads what is available, waiting at most `wait`, and shows all of it that is whole;
+  // true when something was read.
   bool Pump(std::chrono::milliseconds wait);
+  // Reads what is available into the gate, waiting at most `wait`; true when something was
+  // read.
+  bool Read(std::chrono::milliseconds wait);
+  // Hands the emulator the gate's next piece (at most one frame); true when there was one.
+  bool ShowNext();
   void Reap(bool block);
 
   // Tells the program's side the size in cells and in pixels.
@@ -133,6 +144,7 @@ class PtyTerminal {
   pid_t pid_ = -1;
   std::optional<int> status_;
   std::string output_;
+  FrameGate gate_;
   TerminalEmulator emulator_;
 };
 
