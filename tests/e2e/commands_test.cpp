@@ -38,6 +38,7 @@ std::unique_ptr<PtyTerminal> StartOn(FakeMpd& mpd, const testsupport::NalvoHome&
   testsupport::ConnectHomeTo(home, mpd, config);
   auto nalvo = testsupport::StartNalvo(home, {.cols = kCols, .rows = 24});
   if (!nalvo->WaitForText("Volume")) ADD_FAILURE() << "no screen:\n" << nalvo->Text();
+  // Start-up done, so that the lines a test counts are its keys' own.
   nalvo->WaitQuiet();
   return nalvo;
 }
@@ -451,15 +452,12 @@ TEST(Commands, KeysDriveARealServer) {
   }
   EXPECT_TRUE(nalvo.WaitForText("two.wav")) << "the queue is back\n" << nalvo.Text();
 
-  // In the search bar the keys are text: "s" and "q" neither stop nor quit.
+  // In the search bar the keys are text: "s" and "q" neither stop nor quit. No name has a
+  // "q", so nothing is suggested and Escape leaves the bar at once.
   nalvo.Type("?");
   ASSERT_TRUE(nalvo.WaitUntil([&] { return Cells(nalvo, 0, 1, 1) == "║"; })) << nalvo.Text();
   nalvo.Type("sq");
   EXPECT_TRUE(nalvo.WaitUntil([&] { return Cells(nalvo, 1, 1, 2) == "sq"; })) << nalvo.Text();
-  // The first Escape may only close a list of suggestions; a second one then reaches the
-  // table, which has nothing to do with it in the play queue.
-  nalvo.Type(testsupport::keys::kEscape);
-  nalvo.WaitQuiet();
   nalvo.Type(testsupport::keys::kEscape);
   ASSERT_TRUE(nalvo.WaitUntil([&] { return FrameOf(nalvo, 17, 3, 63, 16) == Frame::kDouble; }))
       << nalvo.Text();

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 #include <termios.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <sstream>
 #include <string_view>
 #include <utility>
 
@@ -47,17 +49,57 @@ std::string Cells(const testsupport::PtyTerminal& terminal, int x, int y, int wi
   return out;
 }
 
-void ExpectSpan(const testsupport::PtyTerminal& terminal, int x, int y, const std::string& text,
-                int foreground, bool bold) {
-  SCOPED_TRACE(testing::Message() << "\"" << text << "\" at " << x << "," << y);
-  const int width = static_cast<int>(text.size());  // ASCII
-  EXPECT_EQ(Cells(terminal, x, y, width), text);
-  for (int cx = x; cx < x + width; ++cx) {
-    const testsupport::EmulatedCell cell = terminal.Cell(cx, y);
-    EXPECT_EQ(cell.foreground, Palette(foreground)) << "column " << cx;
-    EXPECT_TRUE(cell.background.IsDefault()) << "column " << cx;
-    EXPECT_EQ(cell.bold, bold) << "column " << cx;
-  }
+testing::AssertionResult WaitFrame(testsupport::PtyTerminal& terminal,
+                                   const std::vector<Condition>& conditions,
+                                   std::chrono::milliseconds timeout) {
+  const auto all = [&] {
+    return std::all_of(conditions.begin(), conditions.end(),
+                       [](const Condition& condition) { return condition.holds(); });
+  };
+  if (terminal.WaitUntil(all, timeout)) return testing::AssertionSuccess();
+  testing::AssertionResult failure = testing::AssertionFailure();
+  failure << "no frame met every condition; the last one failed:";
+  for (const Condition& condition : conditions)
+    if (!condition.holds()) failure << "\n  " << condition.what;
+  return failure << "\n" << terminal.Text();
+}
+
+Condition Span(const testsupport::PtyTerminal& terminal, int x, int y, const std::string& text,
+               int foreground, bool bold) {
+  std::ostringstream what;
+  what << "\"" << text << "\" at " << x << "," << y << " in colour " << foreground
+       << (bold ? ", bold" : "");
+  return {what.str(), [&terminal, x, y, text, foreground, bold] {
+            const int width = static_cast<int>(text.size());  // ASCII
+            if (Cells(terminal, x, y, width) != text) return false;
+            for (int cx = x; cx < x + width; ++cx) {
+              const testsupport::EmulatedCell cell = terminal.Cell(cx, y);
+              if (cell.foreground != Palette(foreground) || !cell.background.IsDefault() ||
+                  cell.bold != bold)
+                return false;
+            }
+            return true;
+          }};
+}
+
+Condition OnScreen(const testsupport::PtyTerminal& terminal, const std::string& text, bool shown) {
+  return {"\"" + text + (shown ? "\" on the screen" : "\" nowhere on the screen"),
+          [&terminal, text, shown] {
+            return (terminal.Text().find(text) != std::string::npos) == shown;
+          }};
+}
+
+Condition CellsShow(const testsupport::PtyTerminal& terminal, int x, int y, int width,
+                    const std::string& text) {
+  std::ostringstream what;
+  what << "\"" << text << "\" at " << x << "," << y;
+  return {what.str(),
+          [&terminal, x, y, width, text] { return Cells(terminal, x, y, width) == text; }};
+}
+
+Condition OnRow(const testsupport::PtyTerminal& terminal, const std::string& text, int row) {
+  return {"\"" + text + "\" first on row " + std::to_string(row),
+          [&terminal, text, row] { return RowOf(terminal, text) == row; }};
 }
 
 bool AnyNotice(const testsupport::PtyTerminal& terminal) {
@@ -147,10 +189,11 @@ core::Result<std::unique_ptr<Session>> StartSession(SessionOptions options) {
                                              .env = std::move(options.env),
                                              .answers = std::move(options.answers),
                                              .silent = options.silent});
-  // The navigation bar is drawn with the first frame; the rest of it follows at once.
-  if (!session->nalvo->WaitForText("PlayList"))
-    return core::Fail("nalvo drew no screen:\n" + session->nalvo->Text());
-  session->nalvo->WaitQuiet();
+  // The first frame: the navigation bar and the status bar's line.
+  if (auto up = WaitFrame(*session->nalvo, {OnScreen(*session->nalvo, "PlayList"),
+                                            OnScreen(*session->nalvo, "Volume:")});
+      !up)
+    return core::Fail(std::string("nalvo drew no screen: ") + up.message());
   return session;
 }
 

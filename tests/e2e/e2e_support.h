@@ -1,11 +1,15 @@
 #pragma once
 
-// What the end-to-end tests of the main screen share: reading boxes and spans of cells off
-// the emulated screen, a long song for the status bar (the fixture songs last a fraction of a
-// second), and nalvo started on a real mpd in one call.
+// What the end-to-end tests of the main screen share: waiting for a frame that shows all
+// a check expects, reading boxes and spans of cells off the emulated screen, a long song for
+// the status bar (the fixture songs last a fraction of a second), and nalvo started on a real
+// mpd in one call.
 //
 // Plain functions and one owning record; one test thread uses them.
 
+#include <gtest/gtest.h>
+
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -34,10 +38,34 @@ std::string Cells(const testsupport::PtyTerminal& terminal, int x, int y, int wi
 inline constexpr int kTableX = 17 + 2;
 inline constexpr int kTableY = 3 + 2;
 
-// Expects the ASCII `text` in the cells from (x, y), each in palette colour `foreground` on
-// the terminal's background, bold or not.
-void ExpectSpan(const testsupport::PtyTerminal& terminal, int x, int y, const std::string& text,
-                int foreground, bool bold);
+// One thing a frame must show, named for the report when none shows it.
+struct Condition {
+  std::string what;
+  std::function<bool()> holds;
+};
+
+// Reads the program's output until one whole frame meets every condition, so that a check
+// never reads a frame half drawn nor passes on parts of two. At the deadline, a failure that
+// names the conditions the last frame did not meet, followed by its text.
+testing::AssertionResult WaitFrame(testsupport::PtyTerminal& terminal,
+                                   const std::vector<Condition>& conditions,
+                                   std::chrono::milliseconds timeout = testsupport::kPtyTimeout);
+
+// The ASCII `text` in the cells from (x, y), each in palette colour `foreground` on the
+// terminal's background, bold or not.
+Condition Span(const testsupport::PtyTerminal& terminal, int x, int y, const std::string& text,
+               int foreground, bool bold);
+
+// `text` somewhere on the screen (`shown`), or nowhere on it.
+Condition OnScreen(const testsupport::PtyTerminal& terminal, const std::string& text,
+                   bool shown = true);
+
+// `width` cells of row `y` from column `x` read `text`, as Cells reads them.
+Condition CellsShow(const testsupport::PtyTerminal& terminal, int x, int y, int width,
+                    const std::string& text);
+
+// The first row whose text contains `text` is `row` (-1: no row), as RowOf finds it.
+Condition OnRow(const testsupport::PtyTerminal& terminal, const std::string& text, int row);
 
 // Whether any notification box is up: a black patch in rows 1 to 3, right of the
 // navigation bar's column.

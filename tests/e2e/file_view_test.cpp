@@ -57,6 +57,11 @@ bool SelectedRowIs(const PtyTerminal& nalvo, int row, int colour) {
          nalvo.Cell(kTableX, kTableY + row).foreground == Palette(0);
 }
 
+Condition Selected(const PtyTerminal& nalvo, int row, int colour) {
+  return {"row " + std::to_string(row) + " selected in colour " + std::to_string(colour),
+          [&nalvo, row, colour] { return SelectedRowIs(nalvo, row, colour); }};
+}
+
 // Moves the selection down from the top to `row` and waits for it.
 void SelectRow(PtyTerminal& nalvo, int row, int colour) {
   nalvo.Type("g" + std::string(static_cast<std::size_t>(row), 'j'));
@@ -72,25 +77,30 @@ TEST(FileView, BrowsesTheLibraryByFolderAndQueuesFromIt) {
   // The top level: folders in yellow bold, whole, in the listing's order; the one song there
   // in three columns a third of the 59-cell inner width wide.
   nalvo.Type("2");
-  ASSERT_TRUE(nalvo.WaitUntil([&] { return Highlighted(nalvo, 1); })) << nalvo.Text();
   const std::vector<std::string> top = ListedEntries(mpd, "");
   ASSERT_GE(top.size(), 3u);
-  ASSERT_TRUE(nalvo.WaitForText("Aurora Fields")) << nalvo.Text();
+  std::vector<Condition> topLevel = {
+      {"\"Files\" highlighted", [&] { return Highlighted(nalvo, 1); }}};
   for (std::size_t i = 1; i < top.size(); ++i) {
     const int y = kTableY + static_cast<int>(i);
-    if (top[i] == "Top Level Tune.flac") {
-      ExpectSpan(nalvo, kTableX, y, "Top Level Tune     ", 2, false);
-      ExpectSpan(nalvo, kTableX + 20, y, "Solo               ", 5, false);
-      ExpectSpan(nalvo, kTableX + 40, y, "Alone", 11, false);
-    } else if (std::all_of(top[i].begin(), top[i].end(),
+    const std::string& entry = top[i];
+    if (entry == "Top Level Tune.flac") {
+      topLevel.push_back(Span(nalvo, kTableX, y, "Top Level Tune     ", 2, false));
+      topLevel.push_back(Span(nalvo, kTableX + 20, y, "Solo               ", 5, false));
+      topLevel.push_back(Span(nalvo, kTableX + 40, y, "Alone", 11, false));
+    } else if (std::all_of(entry.begin(), entry.end(),
                            [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
-      ExpectSpan(nalvo, kTableX, y, top[i], 11, true);
+      topLevel.push_back(Span(nalvo, kTableX, y, entry, 11, true));
     } else {
       // Wide characters take two cells each: read the row as text.
-      EXPECT_NE(nalvo.Row(y).find(top[i]), std::string::npos) << nalvo.Text();
-      EXPECT_EQ(nalvo.Cell(kTableX, y).foreground, Palette(11));
+      topLevel.push_back(
+          {"\"" + entry + "\" in yellow on row " + std::to_string(y), [&nalvo, y, entry] {
+             return nalvo.Row(y).find(entry) != std::string::npos &&
+                    nalvo.Cell(kTableX, y).foreground == Palette(11);
+           }});
     }
   }
+  ASSERT_TRUE(WaitFrame(nalvo, topLevel));
 
   // Down into a folder at its first row; back up, the row number stays what it was below.
   const int aurora =
@@ -98,15 +108,12 @@ TEST(FileView, BrowsesTheLibraryByFolderAndQueuesFromIt) {
   SelectRow(nalvo, aurora, 11);
   nalvo.Type("l");
   const std::vector<std::string> albums = ListedEntries(mpd, "Aurora Fields");
-  ASSERT_TRUE(nalvo.WaitUntil([&] {
-    return Cells(nalvo, kTableX, kTableY, static_cast<int>(albums[0].size())) == albums[0];
-  })) << nalvo.Text();
-  EXPECT_TRUE(SelectedRowIs(nalvo, 0, 11));
-  EXPECT_EQ(RowOf(nalvo, "Compilations"), -1);
+  ASSERT_TRUE(WaitFrame(
+      nalvo, {CellsShow(nalvo, kTableX, kTableY, static_cast<int>(albums[0].size()), albums[0]),
+              Selected(nalvo, 0, 11), OnScreen(nalvo, "Compilations", false)}));
   SelectRow(nalvo, 1, 11);
   nalvo.Type("h");
-  ASSERT_TRUE(nalvo.WaitForText("Compilations")) << nalvo.Text();
-  EXPECT_TRUE(nalvo.WaitUntil([&] { return SelectedRowIs(nalvo, 1, 11); })) << nalvo.Text();
+  ASSERT_TRUE(WaitFrame(nalvo, {OnScreen(nalvo, "Compilations"), Selected(nalvo, 1, 11)}));
   nalvo.Type("h");  // at the top already: nothing changes
 
   // A song without a title shows its file name in blue bold; playing it queues it at the
@@ -117,9 +124,10 @@ TEST(FileView, BrowsesTheLibraryByFolderAndQueuesFromIt) {
       static_cast<int>(std::find(top.begin(), top.end(), "Unsorted") - top.begin());
   SelectRow(nalvo, unsorted, 11);
   nalvo.Type("l");
-  ASSERT_TRUE(nalvo.WaitForText("untitled track.mp3")) << nalvo.Text();
-  EXPECT_TRUE(SelectedRowIs(nalvo, 0, 12));
-  EXPECT_TRUE(nalvo.Cell(kTableX, kTableY).bold);
+  ASSERT_TRUE(WaitFrame(
+      nalvo, {OnScreen(nalvo, "untitled track.mp3"),
+              Selected(nalvo, 0, 12),
+              {"the file name bold", [&] { return nalvo.Cell(kTableX, kTableY).bold; }}}));
   nalvo.Type("l");
   ASSERT_TRUE(nalvo.WaitUntil([&] { return Queue(mpd).size() == 2; }));
   nalvo.Type("l");
@@ -150,9 +158,9 @@ TEST(FileView, BrowsesTheLibraryByFolderAndQueuesFromIt) {
   nalvo.Type("1");
   ASSERT_TRUE(nalvo.WaitForText("Sunny")) << nalvo.Text();
   nalvo.Type("2");
-  ASSERT_TRUE(nalvo.WaitUntil([&] { return Highlighted(nalvo, 1); })) << nalvo.Text();
-  EXPECT_EQ(RowOf(nalvo, "Summer"), kTableY) << nalvo.Text();
-  EXPECT_EQ(RowOf(nalvo, "Compilations"), -1);
+  ASSERT_TRUE(WaitFrame(nalvo, {{"\"Files\" highlighted", [&] { return Highlighted(nalvo, 1); }},
+                                OnRow(nalvo, "Summer", kTableY),
+                                OnScreen(nalvo, "Compilations", false)}));
   ExpectQuitsOnCtrlC(nalvo);
 }
 
@@ -177,8 +185,8 @@ TEST(FileView, RefusalsInTheFileViewAndTheFilterAreReported) {
   ASSERT_TRUE(nalvo->WaitForText("PlayList")) << nalvo->Text();
 
   nalvo->Type("2j");  // the song, in three columns with its last title
-  ASSERT_TRUE(nalvo->WaitUntil([&] { return SelectedRowIs(*nalvo, 1, 2); })) << nalvo->Text();
-  EXPECT_EQ(Cells(*nalvo, kTableX, kTableY + 1, 4), "Song");
+  ASSERT_TRUE(WaitFrame(
+      *nalvo, {Selected(*nalvo, 1, 2), CellsShow(*nalvo, kTableX, kTableY + 1, 4, "Song")}));
 
   const struct {
     std::string keys;

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "e2e/e2e_support.h"
 
 namespace e2e {
@@ -26,34 +29,38 @@ std::vector<Box> Layout(int W, int H) {
   };
 }
 
-void ExpectLayout(const testsupport::PtyTerminal& nalvo, int W, int H) {
-  SCOPED_TRACE(testing::Message() << W << "x" << H << "\n" << nalvo.Text());
+// What a W×H screen shows of the layout.
+std::vector<Condition> LayoutOf(const testsupport::PtyTerminal& nalvo, int W, int H) {
+  std::vector<Condition> layout;
   for (const Box& box : Layout(W, H)) {
-    EXPECT_EQ(FrameOf(nalvo, box.x, box.y, box.width, box.height), box.frame) << box.name;
+    const std::string framing = box.frame == Frame::kDouble ? "double" : "single";
+    layout.push_back({std::string("the ") + box.name + " framed " + framing, [&nalvo, box] {
+                        return FrameOf(nalvo, box.x, box.y, box.width, box.height) == box.frame;
+                      }});
   }
   // The search bar's title sits on its top edge at the left.
-  EXPECT_EQ(Cells(nalvo, 0, 0, 8), "┌Search─");
+  layout.push_back(CellsShow(nalvo, 0, 0, 8, "┌Search─"));
   // The navigation bar's entries, one a row from the top of its inner area; the first is
   // selected (white behind it), the others are not.
   const char* entries[] = {"PlayList", "Files", "Most Played", "Search"};
   for (int i = 0; i < 4; ++i) {
     const std::string entry = entries[i];
-    EXPECT_EQ(Cells(nalvo, 1, 4 + i, static_cast<int>(entry.size())), entry);
-    EXPECT_EQ(nalvo.Cell(1, 4 + i).background == Palette(15), i == 0) << entry;
+    layout.push_back(CellsShow(nalvo, 1, 4 + i, static_cast<int>(entry.size()), entry));
+    layout.push_back({"\"" + entry + "\"" + (i == 0 ? " selected" : " not selected"), [&nalvo, i] {
+                        return (nalvo.Cell(1, 4 + i).background == Palette(15)) == (i == 0);
+                      }});
   }
+  return layout;
 }
 
 TEST(Layout, BoxesFocusAndNavigationOnTwoSizes) {
   auto session = StartSession();
   ASSERT_TRUE(session) << session.error().message;
   testsupport::PtyTerminal& nalvo = *(*session)->nalvo;
-  ExpectLayout(nalvo, 80, 24);
+  EXPECT_TRUE(WaitFrame(nalvo, LayoutOf(nalvo, 80, 24))) << "80x24";
 
   nalvo.Resize(100, 30);
-  ASSERT_TRUE(nalvo.WaitUntil([&] { return FrameOf(nalvo, 0, 25, 100, 5) == Frame::kSingle; }))
-      << nalvo.Text();
-  nalvo.WaitQuiet();
-  ExpectLayout(nalvo, 100, 30);
+  EXPECT_TRUE(WaitFrame(nalvo, LayoutOf(nalvo, 100, 30))) << "100x30";
 
   // Too small for the fixed sizes: the flexible boxes shrink away, the program goes on and
   // the fixed ones stay where they belong.

@@ -67,7 +67,6 @@ class OnMopidy : public testing::Test {
     testsupport::ConnectHomeTo(home_, *server_);
     auto nalvo = testsupport::StartNalvo(home_);
     if (!nalvo->WaitForText("PlayList", 20s)) ADD_FAILURE() << "no screen:\n" << nalvo->Text();
-    nalvo->WaitQuiet();
     return nalvo;
   }
 
@@ -86,13 +85,14 @@ TEST_F(OnMopidy, StartsShowsTheQueueAndTheFilesAndPlays) {
   auto nalvo = StartNalvo();
 
   // The queue: title, artist and album in their columns.
-  ASSERT_TRUE(nalvo->WaitForText("Long Song")) << nalvo->Text();
-  EXPECT_EQ(RowOf(*nalvo, "Quiet Hours"), kTableY);
+  ASSERT_TRUE(
+      WaitFrame(*nalvo, {OnScreen(*nalvo, "Long Song"), OnRow(*nalvo, "Quiet Hours", kTableY)}));
 
   // The files, read folder by folder: the tree the songs' URIs make.
   nalvo->Type("2");
-  ASSERT_TRUE(nalvo->WaitForText("local:track:Aurora%20Fields")) << nalvo->Text();
-  EXPECT_GE(RowOf(*nalvo, "local:track:Long"), kTableY);
+  ASSERT_TRUE(WaitFrame(*nalvo, {OnScreen(*nalvo, "local:track:Aurora%20Fields"),
+                                 {"\"local:track:Long\" in the table",
+                                  [&] { return RowOf(*nalvo, "local:track:Long") >= kTableY; }}}));
 
   // Back in the queue, the selected song plays.
   nalvo->Type("1");

@@ -65,6 +65,11 @@ int SelectedLine(const PtyTerminal& nalvo) {
   return -1;
 }
 
+Condition SelectionOn(const PtyTerminal& nalvo, int y) {
+  return {"the selection on row " + std::to_string(y),
+          [&nalvo, y] { return SelectedLine(nalvo) == y; }};
+}
+
 bool Plays(const testsupport::RealMpd& mpd, const std::string& file) {
   auto song = mpd.Command("currentsong");
   return song && song->find("file: " + file + "\n") != std::string::npos;
@@ -86,9 +91,8 @@ TEST(Mouse, SelectsPlaysScrollsNavigatesAndSeeks) {
   ASSERT_TRUE(session) << session.error().message;
   PtyTerminal& nalvo = *(*session)->nalvo;
   const testsupport::RealMpd& mpd = *(*session)->mpd;
-  ASSERT_TRUE(nalvo.WaitForText("Tone 01")) << nalvo.Text();
+  ASSERT_TRUE(WaitFrame(nalvo, {OnScreen(nalvo, "Tone 01"), SelectionOn(nalvo, kTableY)}));
   EXPECT_TRUE(nalvo.Screen().MouseReporting());
-  EXPECT_EQ(SelectedLine(nalvo), kTableY);
 
   // A click selects the row under it.
   nalvo.Type(Click(kTableX + 3, kTableY + 1));
@@ -96,9 +100,9 @@ TEST(Mouse, SelectsPlaysScrollsNavigatesAndSeeks) {
 
   // A wheel notch scrolls three rows, and the selection moves along with them.
   nalvo.Type(WheelDown(kTableX + 3, kTableY + 5));
-  ASSERT_TRUE(nalvo.WaitUntil([&] { return RowOf(nalvo, "Tone 04") == kTableY; })) << nalvo.Text();
-  ASSERT_TRUE(nalvo.WaitUntil([&] { return SelectedLine(nalvo) == kTableY + 1; })) << nalvo.Text();
-  EXPECT_NE(nalvo.Row(kTableY + 1).find("Tone 05"), std::string::npos) << nalvo.Text();
+  ASSERT_TRUE(
+      WaitFrame(nalvo, {OnRow(nalvo, "Tone 04", kTableY), OnRow(nalvo, "Tone 05", kTableY + 1),
+                        SelectionOn(nalvo, kTableY + 1)}));
 
   // A double click plays the row it lands on.
   nalvo.Type(Click(kTableX + 3, kTableY + 2) + Click(kTableX + 3, kTableY + 2));
@@ -115,20 +119,20 @@ TEST(Mouse, SelectsPlaysScrollsNavigatesAndSeeks) {
 
   // The navigation bar: "Files" shows the library's top folders, "PlayList" the queue.
   nalvo.Type(Click(4, kNavbarFirstRow + 1));
-  ASSERT_TRUE(nalvo.WaitForText("Aurora Fields")) << nalvo.Text();
-  EXPECT_EQ(RowOf(nalvo, "Tone 01"), -1) << nalvo.Text();
+  ASSERT_TRUE(
+      WaitFrame(nalvo, {OnScreen(nalvo, "Aurora Fields"), OnScreen(nalvo, "Tone 01", false)}));
   nalvo.Type(Click(4, kNavbarFirstRow));
   ASSERT_TRUE(nalvo.WaitUntil([&] { return RowOf(nalvo, "Tone 15") > 0; })) << nalvo.Text();
 
   // With the search bar focused a click does nothing: the selection stays where it was.
   nalvo.Type(Click(kTableX + 3, kTableY + 1));
-  ASSERT_TRUE(nalvo.WaitUntil([&] { return SelectedLine(nalvo) == kTableY + 1; })) << nalvo.Text();
+  ASSERT_TRUE(WaitFrame(nalvo, {SelectionOn(nalvo, kTableY + 1)}));
   nalvo.Type("?");
   nalvo.Type(Click(kTableX + 3, kTableY + 4));
   nalvo.Type("Qx");
-  ASSERT_TRUE(nalvo.WaitUntil([&] { return nalvo.Row(1).find("Qx") != std::string::npos; }))
-      << nalvo.Text();
-  EXPECT_EQ(SelectedLine(nalvo), kTableY + 1);
+  ASSERT_TRUE(WaitFrame(nalvo, {{"\"Qx\" in the search bar",
+                                 [&] { return nalvo.Row(1).find("Qx") != std::string::npos; }},
+                                SelectionOn(nalvo, kTableY + 1)}));
   nalvo.Type(testsupport::keys::kEscape);
 
   ExpectQuitsOnCtrlC(nalvo);

@@ -54,24 +54,30 @@ TEST(Notification, PlacesItsBoxAtTheTopRightForAboutASecond) {
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.cols << " columns");
     auto probe = StartProbe(c.cols, {"-s", message});
-    ASSERT_TRUE(probe->WaitForText(c.visibleText)) << probe->Text();
-    const auto shown = std::chrono::steady_clock::now();
-    probe->WaitQuiet(100ms);  // the rest of the frame
+    const PtyTerminal& screen = *probe;
     const int boxRight = c.cols - 4;
-
-    for (int y = 1; y <= 3; ++y) {
-      for (int x = c.boxLeft; x <= boxRight; ++x)
-        EXPECT_EQ(probe->Cell(x, y).background, Palette(0)) << x << "," << y;
-      if (c.boxLeft > 0) {
-        EXPECT_NE(probe->Cell(c.boxLeft - 1, y).background, Palette(0));
-      }
-      EXPECT_NE(probe->Cell(boxRight + 1, y).background, Palette(0));
-    }
     const int textWidth = static_cast<int>(c.visibleText.size());
-    EXPECT_EQ(Cells(*probe, c.textX, 2, textWidth), c.visibleText) << probe->Text();
-    for (int x = c.textX; x < c.textX + textWidth; ++x)
-      EXPECT_EQ(probe->Cell(x, 2).foreground, Palette(15)) << x;
-    EXPECT_EQ(Cells(*probe, boxRight - 1, 2, 2), "  ");
+    const Condition box{
+        "the box black from column " + std::to_string(c.boxLeft) + " to " +
+            std::to_string(boxRight) + ", and no further",
+        [&] {
+          for (int y = 1; y <= 3; ++y) {
+            for (int x = c.boxLeft; x <= boxRight; ++x)
+              if (screen.Cell(x, y).background != Palette(0)) return false;
+            if (c.boxLeft > 0 && screen.Cell(c.boxLeft - 1, y).background == Palette(0))
+              return false;
+            if (screen.Cell(boxRight + 1, y).background == Palette(0)) return false;
+          }
+          return true;
+        }};
+    const Condition whiteText{"the text white", [&] {
+                                for (int x = c.textX; x < c.textX + textWidth; ++x)
+                                  if (screen.Cell(x, 2).foreground != Palette(15)) return false;
+                                return true;
+                              }};
+    ASSERT_TRUE(WaitFrame(*probe, {box, CellsShow(screen, c.textX, 2, textWidth, c.visibleText),
+                                   whiteText, CellsShow(screen, boxRight - 1, 2, 2, "  ")}));
+    const auto shown = std::chrono::steady_clock::now();
 
     ASSERT_TRUE(probe->WaitUntil([&] { return !AnyBlackBetween(*probe, 0, c.cols - 1); }, 3s))
         << probe->Text();
@@ -92,12 +98,10 @@ TEST(Notification, StacksQuickMessagesNewestOnTopAndNeverShowsTheEmptyOne) {
   for (int burst = 1; burst <= 3; ++burst) {
     SCOPED_TRACE(testing::Message() << "burst " << burst);
     probe->Type("n");
-    // The widest box, the first message's, starts at column 51; the others come with it.
-    ASSERT_TRUE(probe->WaitUntil([&] { return AnyBlackBetween(*probe, 51, 51); })) << probe->Text();
-    probe->WaitQuiet(300ms);
-    // All boxes end at column 76; each shorter one covers the middle of the one below it,
-    // leaving the first characters of the one below visible.
-    EXPECT_EQ(Cells(*probe, 51, 2, 26), "  fi  the  thir  th  5th  ") << probe->Text();
+    // The widest box, the first message's, starts at column 51. All boxes end at column 76;
+    // each shorter one covers the middle of the one below it, leaving the first characters of
+    // the one below visible.
+    EXPECT_TRUE(WaitFrame(*probe, {CellsShow(*probe, 51, 2, 26, "  fi  the  thir  th  5th  ")}));
 
     ASSERT_TRUE(probe->WaitUntil([&] { return !AnyBlackBetween(*probe, 0, 79); }, 3s))
         << probe->Text();
@@ -119,18 +123,22 @@ TEST(Notification, HandsTheFocusBackToTheMainTable) {
   };
   const auto mainTable = [&] { return FrameOf(*probe, 17, 3, 63, 16); };
 
+  const Condition barFocused{"the search bar focused",
+                             [&] { return searchBar() == Frame::kDouble; }};
+  const Condition barUnfocused{"the search bar unfocused",
+                               [&] { return searchBar() == Frame::kSingle; }};
+  const Condition tableFocused{"the main table focused",
+                               [&] { return mainTable() == Frame::kDouble; }};
+  const Condition tableUnfocused{"the main table unfocused",
+                                 [&] { return mainTable() == Frame::kSingle; }};
+
   probe->Type("s");
-  ASSERT_TRUE(probe->WaitUntil([&] { return searchBar() == Frame::kDouble; })) << probe->Text();
-  EXPECT_EQ(mainTable(), Frame::kSingle);
+  ASSERT_TRUE(WaitFrame(*probe, {barFocused, tableUnfocused}));
 
   probe->Type("n");
-  ASSERT_TRUE(probe->WaitForText("Track Added")) << probe->Text();
-  probe->WaitQuiet(100ms);  // the rest of the frame
-  EXPECT_EQ(mainTable(), Frame::kDouble) << probe->Text();
-  EXPECT_EQ(searchBar(), Frame::kSingle);
+  ASSERT_TRUE(WaitFrame(*probe, {OnScreen(*probe, "Track Added"), tableFocused, barUnfocused}));
 
-  ASSERT_TRUE(probe->WaitUntil([&] { return RowOf(*probe, "Track Added") < 0; }, 3s));
-  EXPECT_EQ(mainTable(), Frame::kDouble) << probe->Text();
+  EXPECT_TRUE(WaitFrame(*probe, {OnScreen(*probe, "Track Added", false), tableFocused}, 3s));
 
   // Quitting while a box is up leaves its removal timed for a loop that is gone, which must
   // not matter.

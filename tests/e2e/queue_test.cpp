@@ -36,20 +36,25 @@ struct Expected {
   std::string lonelyPath, untitledPath;
 };
 
-void ExpectQueueRows(const testsupport::PtyTerminal& nalvo, const Expected& want) {
-  SCOPED_TRACE(testing::Message() << "third " << want.third << "\n" << nalvo.Text());
+std::vector<Condition> QueueRows(const testsupport::PtyTerminal& nalvo, const Expected& want) {
   const int c = want.third;
-  // The selected row: black on green, purple and yellow.
-  for (auto [x, colour] :
-       {std::pair{kInnerX, 2}, {kInnerX + c + 1, 5}, {kInnerX + 2 * c + 2, 11}}) {
-    EXPECT_EQ(nalvo.Cell(x, kFirstRow).foreground, Palette(0)) << x;
-    EXPECT_EQ(nalvo.Cell(x, kFirstRow).background, Palette(colour)) << x;
-  }
-  ExpectSpan(nalvo, kInnerX, kFirstRow + 1, want.title, 2, false);
-  ExpectSpan(nalvo, kInnerX + c + 1, kFirstRow + 1, want.artist, 5, false);
-  ExpectSpan(nalvo, kInnerX + 2 * c + 2, kFirstRow + 1, want.album, 11, false);
-  ExpectSpan(nalvo, kInnerX, kFirstRow + 2, want.lonelyPath, 12, true);
-  ExpectSpan(nalvo, kInnerX, kFirstRow + 3, want.untitledPath, 12, true);
+  return {
+      {"the selected row black on green, purple and yellow",
+       [&nalvo, c] {
+         for (auto [x, colour] :
+              {std::pair{kInnerX, 2}, {kInnerX + c + 1, 5}, {kInnerX + 2 * c + 2, 11}}) {
+           if (nalvo.Cell(x, kFirstRow).foreground != Palette(0) ||
+               nalvo.Cell(x, kFirstRow).background != Palette(colour))
+             return false;
+         }
+         return true;
+       }},
+      Span(nalvo, kInnerX, kFirstRow + 1, want.title, 2, false),
+      Span(nalvo, kInnerX + c + 1, kFirstRow + 1, want.artist, 5, false),
+      Span(nalvo, kInnerX + 2 * c + 2, kFirstRow + 1, want.album, 11, false),
+      Span(nalvo, kInnerX, kFirstRow + 2, want.lonelyPath, 12, true),
+      Span(nalvo, kInnerX, kFirstRow + 3, want.untitledPath, 12, true),
+  };
 }
 
 TEST(Queue, ColumnsColoursAndAChangeByAnotherClient) {
@@ -62,31 +67,31 @@ TEST(Queue, ColumnsColoursAndAChangeByAnotherClient) {
   testsupport::PtyTerminal& nalvo = *(*session)->nalvo;
 
   // 80 columns: the table's inner width is 59, a third is 19.
-  ExpectQueueRows(nalvo, {.third = 19,
-                          .title = "Riverbed           ",
-                          .artist = "Aurora Fields      ",
-                          .album = "High Water",
-                          .lonelyPath = "Singles/Lonely Si  ",
-                          .untitledPath = "Unsorted/untitled  "});
+  EXPECT_TRUE(WaitFrame(nalvo, QueueRows(nalvo, {.third = 19,
+                                                 .title = "Riverbed           ",
+                                                 .artist = "Aurora Fields      ",
+                                                 .album = "High Water",
+                                                 .lonelyPath = "Singles/Lonely Si  ",
+                                                 .untitledPath = "Unsorted/untitled  "})));
 
   // Another client adds a song; the screen follows with no key pressed (about a second,
   // with room for slow builds).
   ASSERT_TRUE((*session)->mpd->Command("add \"Sigur Ørn/Greatest Hits/01 Hoppípolla.mp3\""));
-  ASSERT_TRUE(nalvo.WaitForText("Hoppípolla", 3s)) << nalvo.Text();
-  EXPECT_EQ(RowOf(nalvo, "Hoppípolla"), kFirstRow + 4);
-  EXPECT_EQ(nalvo.Cell(kInnerX, kFirstRow + 4).foreground, Palette(2));
+  ASSERT_TRUE(
+      WaitFrame(nalvo,
+                {OnRow(nalvo, "Hoppípolla", kFirstRow + 4),
+                 {"its title green",
+                  [&] { return nalvo.Cell(kInnerX, kFirstRow + 4).foreground == Palette(2); }}},
+                3s));
 
   // 100 columns: inner width 79, a third is 26; the path of the single now fits.
   nalvo.Resize(100, 30);
-  ASSERT_TRUE(nalvo.WaitUntil([&] {
-    return Cells(nalvo, kInnerX + 27, kFirstRow + 1, 6) == "Aurora";
-  })) << nalvo.Text();
-  ExpectQueueRows(nalvo, {.third = 26,
-                          .title = "Riverbed                  ",
-                          .artist = "Aurora Fields             ",
-                          .album = "High Water",
-                          .lonelyPath = "Singles/Lonely Single.mp3 ",
-                          .untitledPath = "Unsorted/untitled track.  "});
+  EXPECT_TRUE(WaitFrame(nalvo, QueueRows(nalvo, {.third = 26,
+                                                 .title = "Riverbed                  ",
+                                                 .artist = "Aurora Fields             ",
+                                                 .album = "High Water",
+                                                 .lonelyPath = "Singles/Lonely Single.mp3 ",
+                                                 .untitledPath = "Unsorted/untitled track.  "})));
   ExpectQuitsOnCtrlC(nalvo);
 }
 

@@ -40,6 +40,7 @@ TEST(Reliability, CtrlCEndsTheProgramWhateverTheServerDoes) {
           return lines.size() > before && lines.back() == "status";
         },
         5s));
+    // The draw is stuck: nothing more comes.
     nalvo->WaitQuiet(200ms);
     const auto pressed = std::chrono::steady_clock::now();
     nalvo->Type(testsupport::keys::Ctrl('c'));
@@ -71,13 +72,18 @@ TEST(Reliability, ASongWithAHugeTitleCostsOnlyItsTitle) {
   ASSERT_TRUE(session) << session.error().message;
   testsupport::PtyTerminal& nalvo = *(*session)->nalvo;
   // The queue: the long song by its path (its title is lost), the next one whole.
-  ASSERT_TRUE(nalvo.WaitForText("Long/huge.mp3")) << nalvo.Text();
-  EXPECT_NE(nalvo.Row(kTableY + 1).find("Top Level Tune"), std::string::npos) << nalvo.Text();
-  EXPECT_NE(nalvo.Row(nalvo.Screen().Rows() - 5).find("Playing"), std::string::npos);
+  const int statusRow = nalvo.Screen().Rows() - 5;
+  ASSERT_TRUE(WaitFrame(
+      nalvo, {OnScreen(nalvo, "Long/huge.mp3"),
+              {"\"Top Level Tune\" on the second row",
+               [&] { return nalvo.Row(kTableY + 1).find("Top Level Tune") != std::string::npos; }},
+              {"\"Playing\" on the status line",
+               [&] { return nalvo.Row(statusRow).find("Playing") != std::string::npos; }}}));
   // The library too: the folder view shows every folder.
   nalvo.Type("2");
-  ASSERT_TRUE(nalvo.WaitForText("Compilations")) << nalvo.Text();
-  EXPECT_GE(RowOf(nalvo, "Long"), kTableY);
+  ASSERT_TRUE(WaitFrame(
+      nalvo, {OnScreen(nalvo, "Compilations"),
+              {"\"Long\" in the table", [&] { return RowOf(nalvo, "Long") >= kTableY; }}}));
   ExpectQuitsOnCtrlC(nalvo);
   ExpectRestored(nalvo);
 }

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <sstream>
@@ -61,6 +62,21 @@ bool Highlighted(const PtyTerminal& nalvo, int navbarRow) {
   return nalvo.Cell(1, 4 + navbarRow).background == Palette(15);
 }
 
+Condition FocusOn(const PtyTerminal& nalvo, bool searchBar) {
+  return {searchBar ? "the search bar focused" : "the table focused",
+          [&nalvo, searchBar] { return Focused(nalvo, searchBar); }};
+}
+
+// The focused search bar's bottom edge plain: no list of suggestions over it.
+Condition NoSuggestions(const PtyTerminal& nalvo) {
+  return CellsShow(nalvo, 1, kSuggestionsRow, 5, "═════");
+}
+
+// The search bar's first `width` cells blank.
+Condition BarEmpty(const PtyTerminal& nalvo, int width) {
+  return CellsShow(nalvo, 1, kBarRow, width, std::string(static_cast<std::size_t>(width), ' '));
+}
+
 std::string QueueText(const testsupport::RealMpd& mpd) {
   return mpd.Command("playlistinfo").value_or("");
 }
@@ -90,51 +106,48 @@ TEST(Search, SuggestsWhileTypingAndShowsTheGroupedResult) {
   // first), each padded to the bar's width less its border.
   nalvo.Type(testsupport::keys::kBackspace);
   TypeIntoBar(nalvo, "Track");
-  ASSERT_TRUE(nalvo.WaitUntil([&] {
-    return Cells(nalvo, 1, kSuggestionsRow + 9, kSuggestionWidth) ==
-           Padded("Track 31", kSuggestionWidth);
-  })) << nalvo.Text();
+  std::vector<Condition> suggestions;
   for (int i = 0; i < 10; ++i) {
-    EXPECT_EQ(Cells(nalvo, 1, kSuggestionsRow + i, kSuggestionWidth),
-              Padded("Track " + std::to_string(40 - i), kSuggestionWidth));
+    suggestions.push_back(CellsShow(nalvo, 1, kSuggestionsRow + i, kSuggestionWidth,
+                                    Padded("Track " + std::to_string(40 - i), kSuggestionWidth)));
   }
-  EXPECT_EQ(RowOf(nalvo, "Track 30"), -1);
+  suggestions.push_back(OnScreen(nalvo, "Track 30", false));
+  ASSERT_TRUE(WaitFrame(nalvo, suggestions));
 
   // Enter takes the highlighted suggestion; the next Enter searches the library: an artist
   // gives its albums and tracks under white headers, the selection on the first entry below
-  // the first header, the bar empty, the table focused, "Search" highlighted.
+  // the first header, the bar empty, the table focused, "Search" highlighted. (The first
+  // Escape closes the suggestions, the second leaves the bar.)
   nalvo.Type(testsupport::keys::kEscape);
-  nalvo.WaitQuiet();
+  ASSERT_TRUE(WaitFrame(nalvo, {NoSuggestions(nalvo)}));
   nalvo.Type(testsupport::keys::kEscape);
-  ASSERT_TRUE(nalvo.WaitUntil([&] { return Focused(nalvo, false); })) << nalvo.Text();
+  ASSERT_TRUE(WaitFrame(nalvo, {FocusOn(nalvo, false)}));
   nalvo.Type("?");
   TypeIntoBar(nalvo, "Aurora Fields");
   nalvo.Type(testsupport::keys::kEnter);
-  nalvo.WaitQuiet();
+  ASSERT_TRUE(WaitFrame(nalvo, {NoSuggestions(nalvo)}));
   nalvo.Type(testsupport::keys::kEnter);
-  ASSERT_TRUE(nalvo.WaitUntil([&] { return RowOf(nalvo, "Artist Tracks :") >= 0; }))
-      << nalvo.Text();
-  nalvo.WaitQuiet();
-  EXPECT_TRUE(Focused(nalvo, false)) << nalvo.Text();
-  EXPECT_TRUE(Highlighted(nalvo, 3));
-  EXPECT_EQ(Cells(nalvo, 1, kBarRow, 5), "     ");
   // Rows: "Artists :", the artist (selected), "Artist Albums :", its three albums (the
   // single without an album first), "Artist Tracks :", its five tracks.
-  ExpectSpan(nalvo, kTableX, kTableY, "Artists :", 15, true);
-  EXPECT_EQ(Cells(nalvo, kTableX, kTableY + 1, 13), "Aurora Fields");
-  EXPECT_EQ(nalvo.Cell(kTableX, kTableY + 1).background, Palette(5));
-  ExpectSpan(nalvo, kTableX, kTableY + 2, "Artist Albums :", 15, true);
-  ExpectSpan(nalvo, kTableX, kTableY + 4, "High Water", 11, false);
-  ExpectSpan(nalvo, kTableX + 20, kTableY + 4, "Aurora Fields", 5, false);
-  ExpectSpan(nalvo, kTableX, kTableY + 6, "Artist Tracks :", 15, true);
-  ExpectSpan(nalvo, kTableX, kTableY + 8, "Rain", 2, false);
-  ExpectSpan(nalvo, kTableX + 20, kTableY + 8, "Aurora Fields", 5, false);
-  ExpectSpan(nalvo, kTableX + 40, kTableY + 8, "High Water", 11, false);
+  ASSERT_TRUE(
+      WaitFrame(nalvo, {FocusOn(nalvo, false),
+                        {"\"Search\" highlighted", [&] { return Highlighted(nalvo, 3); }},
+                        BarEmpty(nalvo, 5),
+                        Span(nalvo, kTableX, kTableY, "Artists :", 15, true),
+                        CellsShow(nalvo, kTableX, kTableY + 1, 13, "Aurora Fields"),
+                        {"the artist selected",
+                         [&] { return nalvo.Cell(kTableX, kTableY + 1).background == Palette(5); }},
+                        Span(nalvo, kTableX, kTableY + 2, "Artist Albums :", 15, true),
+                        Span(nalvo, kTableX, kTableY + 4, "High Water", 11, false),
+                        Span(nalvo, kTableX + 20, kTableY + 4, "Aurora Fields", 5, false),
+                        Span(nalvo, kTableX, kTableY + 6, "Artist Tracks :", 15, true),
+                        Span(nalvo, kTableX, kTableY + 8, "Rain", 2, false),
+                        Span(nalvo, kTableX + 20, kTableY + 8, "Aurora Fields", 5, false),
+                        Span(nalvo, kTableX + 40, kTableY + 8, "High Water", 11, false)}));
 
   // The selection passes over the headers: five moves down from the artist reach "Rain".
   ASSERT_TRUE(mpd.Command("clear"));
   nalvo.Type("jjjjj");
-  nalvo.WaitQuiet();
   ASSERT_TRUE(nalvo.WaitUntil([&] {
     return nalvo.Cell(kTableX, kTableY + 8).background == Palette(2);
   })) << nalvo.Text();
@@ -144,7 +157,6 @@ TEST(Search, SuggestsWhileTypingAndShowsTheGroupedResult) {
   EXPECT_NE(mpd.Command("status").value_or("").find("state: play"), std::string::npos);
   ASSERT_TRUE(mpd.Command("stop"));
   nalvo.Type("kkk");  // up to the album "High Water": queued, not played
-  nalvo.WaitQuiet();
   ASSERT_TRUE(nalvo.WaitUntil([&] {
     return nalvo.Cell(kTableX, kTableY + 4).background == Palette(11);
   })) << nalvo.Text();
@@ -157,15 +169,13 @@ TEST(Search, SuggestsWhileTypingAndShowsTheGroupedResult) {
   nalvo.Type("h");
   EXPECT_TRUE(nalvo.WaitForText("Not Allowed in this View")) << nalvo.Text();
 
-  // Escape in the bar leaves the result as it is.
+  // Escape in the bar leaves the result as it is. No name has two z's, so nothing is
+  // suggested and the one Escape leaves the bar.
   nalvo.Type("?");
   TypeIntoBar(nalvo, "zz");
   nalvo.Type(testsupport::keys::kEscape);
-  nalvo.WaitQuiet();
-  nalvo.Type(testsupport::keys::kEscape);
-  ASSERT_TRUE(nalvo.WaitUntil([&] { return Focused(nalvo, false); })) << nalvo.Text();
-  EXPECT_EQ(Cells(nalvo, 1, kBarRow, 2), "  ");
-  EXPECT_EQ(RowOf(nalvo, "Artist Tracks :"), kTableY + 6) << nalvo.Text();
+  ASSERT_TRUE(WaitFrame(nalvo, {FocusOn(nalvo, false), BarEmpty(nalvo, 2),
+                                OnRow(nalvo, "Artist Tracks :", kTableY + 6)}));
   ExpectQuitsOnCtrlC(nalvo);
 }
 
@@ -190,32 +200,31 @@ TEST(BufferSearch, FiltersTheShownFolderWhileTheUserTypes) {
   nalvo.Type("2/");
   ASSERT_TRUE(nalvo.WaitUntil([&] { return Focused(nalvo, true); })) << nalvo.Text();
   TypeIntoBar(nalvo, "aur");
-  // Waited for whole: a frame for "au" (or half of the one for "aur") may be on the screen.
-  EXPECT_TRUE(nalvo.WaitUntil([&] {
-    return RowOf(nalvo, "Compilations") < 0 && RowOf(nalvo, "Aurora Fields") == kTableY;
-  })) << nalvo.Text();
+  // A frame for "au" may be on the screen before the one for "aur".
+  EXPECT_TRUE(WaitFrame(
+      nalvo, {OnScreen(nalvo, "Compilations", false), OnRow(nalvo, "Aurora Fields", kTableY)}));
   // Enter hands the keys to the table and keeps the filter.
   nalvo.Type(testsupport::keys::kEnter);
-  ASSERT_TRUE(nalvo.WaitUntil([&] { return Focused(nalvo, false); })) << nalvo.Text();
-  EXPECT_EQ(RowOf(nalvo, "Compilations"), -1);
+  ASSERT_TRUE(WaitFrame(nalvo, {FocusOn(nalvo, false), OnScreen(nalvo, "Compilations", false)}));
   nalvo.Type("l");
-  ASSERT_TRUE(nalvo.WaitForText("High Water")) << nalvo.Text();
-  EXPECT_EQ(Cells(nalvo, 1, kBarRow, 3), "   ");
+  ASSERT_TRUE(WaitFrame(nalvo, {OnScreen(nalvo, "High Water"), BarEmpty(nalvo, 3)}));
 
   // A folder's matched characters show blue, bold and italic in its yellow bold name: "w"
   // matches "High Water" best (after a blank), then "Low Tide", which is not selected.
   nalvo.Type("/");
   TypeIntoBar(nalvo, "w");
-  ASSERT_TRUE(nalvo.WaitUntil([&] { return RowOf(nalvo, "Low Tide") == kTableY + 1; }))
-      << nalvo.Text();
-  for (int i = 0; i < 8; ++i) {
-    const testsupport::EmulatedCell cell = nalvo.Cell(kTableX + i, kTableY + 1);
-    EXPECT_EQ(cell.foreground, Palette(i == 2 ? 12 : 11)) << i;
-    EXPECT_TRUE(cell.bold) << i;
-    EXPECT_EQ(cell.italic, i == 2) << i;
-  }
+  const Condition marked{
+      "\"Low Tide\" yellow and bold, its \"w\" blue and italic", [&] {
+        for (int i = 0; i < 8; ++i) {
+          const testsupport::EmulatedCell cell = nalvo.Cell(kTableX + i, kTableY + 1);
+          if (cell.foreground != Palette(i == 2 ? 12 : 11) || !cell.bold || cell.italic != (i == 2))
+            return false;
+        }
+        return true;
+      }};
+  ASSERT_TRUE(WaitFrame(nalvo, {OnRow(nalvo, "Low Tide", kTableY + 1), marked}));
   nalvo.Type(testsupport::keys::kEscape);
-  ASSERT_TRUE(nalvo.WaitUntil([&] { return Focused(nalvo, false); })) << nalvo.Text();
+  ASSERT_TRUE(WaitFrame(nalvo, {FocusOn(nalvo, false)}));
   nalvo.Type("h");
 
   // In a folder of forty songs, a pattern they all match shows the sixteen best (equal
@@ -236,18 +245,26 @@ TEST(BufferSearch, FiltersTheShownFolderWhileTheUserTypes) {
   TypeIntoBar(nalvo, "tr");
   std::vector<std::string> best;
   for (int i = 40; i > 24; --i) best.push_back("Track " + std::to_string(i));
-  // Waited for whole: the first rows of the filtered frame may show before its last ones.
-  nalvo.WaitUntil([&] { return ShownTitles(nalvo) == best; });
-  EXPECT_EQ(ShownTitles(nalvo), best);
-  EXPECT_EQ(nalvo.Cell(kTableX + 1, kTableY + 1).foreground, Palette(11));
-  EXPECT_TRUE(nalvo.Cell(kTableX + 1, kTableY + 1).italic);
-  EXPECT_EQ(nalvo.Cell(kTableX + 2, kTableY + 1).foreground, Palette(2));
-  EXPECT_FALSE(nalvo.Cell(kTableX + 2, kTableY + 1).italic);
+  // In the second title the matched "r" is yellow and italic, the "a" after it green.
+  const Condition matchMarked{
+      "the second title's \"r\" marked, its \"a\" not", [&] {
+        const testsupport::EmulatedCell r = nalvo.Cell(kTableX + 1, kTableY + 1);
+        const testsupport::EmulatedCell a = nalvo.Cell(kTableX + 2, kTableY + 1);
+        return r.foreground == Palette(11) && r.italic && a.foreground == Palette(2) && !a.italic;
+      }};
+  EXPECT_TRUE(WaitFrame(
+      nalvo,
+      {{"the sixteen best titles", [&] { return ShownTitles(nalvo) == best; }}, matchMarked}));
   // Each key filters again.
   nalvo.Type("3");
-  ASSERT_TRUE(nalvo.WaitUntil([&] { return ShownTitles(nalvo).size() == 13; })) << nalvo.Text();
-  for (const std::string& title : ShownTitles(nalvo))
-    EXPECT_NE(title.find('3'), std::string::npos) << title;
+  const Condition thirteenWithThree{
+      "thirteen titles, each with a 3", [&] {
+        const std::vector<std::string> titles = ShownTitles(nalvo);
+        return titles.size() == 13 &&
+               std::all_of(titles.begin(), titles.end(),
+                           [](const auto& title) { return title.find('3') != std::string::npos; });
+      }};
+  ASSERT_TRUE(WaitFrame(nalvo, {thirteenWithThree}));
 
   // Escape in the table leaves the filter: the whole folder again (its last rows, the table
   // having held fewer than fit), the bar empty.
@@ -255,8 +272,7 @@ TEST(BufferSearch, FiltersTheShownFolderWhileTheUserTypes) {
   nalvo.Type(testsupport::keys::kEnter);
   ASSERT_TRUE(nalvo.WaitUntil([&] { return Focused(nalvo, false); })) << nalvo.Text();
   nalvo.Type(testsupport::keys::kEscape);
-  ASSERT_TRUE(nalvo.WaitUntil(wholeFolder)) << nalvo.Text();
-  EXPECT_EQ(Cells(nalvo, 1, kBarRow, 3), "   ");
+  ASSERT_TRUE(WaitFrame(nalvo, {{"the whole folder", wholeFolder}, BarEmpty(nalvo, 3)}));
 
   // "q" in the filter leaves it; the program goes on.
   nalvo.Type("/");
@@ -293,10 +309,13 @@ TEST(Escaping, BracketedNamesShowWholeEverywhere) {
   PtyTerminal& nalvo = *(*session)->nalvo;
 
   // The queue and the status bar.
-  ASSERT_TRUE(nalvo.WaitForText("Song [Live] - [blue]Band")) << nalvo.Text();
-  EXPECT_NE(nalvo.Row(kTableY).find("Song [Live]"), std::string::npos) << nalvo.Text();
-  EXPECT_NE(nalvo.Row(kTableY).find("[blue]Band"), std::string::npos);
-  EXPECT_NE(nalvo.Row(kTableY).find("Live [at] Home"), std::string::npos);
+  ASSERT_TRUE(WaitFrame(nalvo, {OnScreen(nalvo, "Song [Live] - [blue]Band"),
+                                {"the song's row in the queue", [&] {
+                                   const std::string row = nalvo.Row(kTableY);
+                                   return row.find("Song [Live]") != std::string::npos &&
+                                          row.find("[blue]Band") != std::string::npos &&
+                                          row.find("Live [at] Home") != std::string::npos;
+                                 }}}));
 
   // The file view, and the filter with "Live" highlighted inside the title.
   nalvo.Type("2");
@@ -307,10 +326,15 @@ TEST(Escaping, BracketedNamesShowWholeEverywhere) {
       << nalvo.Text();
   nalvo.Type("/");
   TypeIntoBar(nalvo, "live");
-  ASSERT_TRUE(nalvo.WaitUntil([&] { return RowOf(nalvo, "Live [at] Home") < 0; })) << nalvo.Text();
-  EXPECT_EQ(Cells(nalvo, kTableX, kTableY, 11), "Song [Live]");
-  for (int i = 0; i < 11; ++i)
-    EXPECT_EQ(nalvo.Cell(kTableX + i, kTableY).italic, i >= 6 && i <= 9) << i;
+  ASSERT_TRUE(WaitFrame(nalvo, {OnScreen(nalvo, "Live [at] Home", false),
+                                CellsShow(nalvo, kTableX, kTableY, 11, "Song [Live]"),
+                                {"only \"Live\" in italics", [&] {
+                                   for (int i = 0; i < 11; ++i)
+                                     if (nalvo.Cell(kTableX + i, kTableY).italic !=
+                                         (i >= 6 && i <= 9))
+                                       return false;
+                                   return true;
+                                 }}}));
   nalvo.Type(testsupport::keys::kEnter);
   ASSERT_TRUE(nalvo.WaitUntil([&] { return Focused(nalvo, false); })) << nalvo.Text();
   nalvo.Type("a");
@@ -322,10 +346,10 @@ TEST(Escaping, BracketedNamesShowWholeEverywhere) {
   ASSERT_TRUE(nalvo.WaitUntil([&] { return Cells(nalvo, 1, kSuggestionsRow, 10) == "[blue]Band"; }))
       << nalvo.Text();
   nalvo.Type(testsupport::keys::kEnter);
-  nalvo.WaitQuiet();
+  ASSERT_TRUE(WaitFrame(nalvo, {NoSuggestions(nalvo)}));
   nalvo.Type(testsupport::keys::kEnter);
-  ASSERT_TRUE(nalvo.WaitForText("Artists :")) << nalvo.Text();
-  EXPECT_EQ(Cells(nalvo, kTableX, kTableY + 1, 10), "[blue]Band") << nalvo.Text();
+  ASSERT_TRUE(WaitFrame(nalvo, {OnScreen(nalvo, "Artists :"),
+                                CellsShow(nalvo, kTableX, kTableY + 1, 10, "[blue]Band")}));
   ExpectQuitsOnCtrlC(nalvo);
 }
 

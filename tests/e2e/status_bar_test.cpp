@@ -32,33 +32,40 @@ const std::string kLongSong = "Long/silence.wav";
 
 // The status line's text right-aligned on the top edge, with only the state word and the
 // blanks around it in italics.
-void ExpectStatusLine(const PtyTerminal& nalvo, const std::string& state,
-                      const std::string& modes) {
+Condition StatusLine(const PtyTerminal& nalvo, const std::string& state, const std::string& modes) {
   const std::string line = "[ " + state + " " + modes + " ]";
-  const int width = static_cast<int>(line.size());
-  const int x = 79 - width;
-  ASSERT_EQ(Cells(nalvo, x, kStatusRow, width), line) << nalvo.Text();
-  for (int i = 0; i < width; ++i) {
-    const bool inStateWord = i >= 1 && i <= static_cast<int>(state.size()) + 2;
-    EXPECT_EQ(nalvo.Cell(x + i, kStatusRow).italic, inStateWord) << "cell " << i << " of " << line;
-  }
+  return {"the status line \"" + line + "\", the state word in italics", [&nalvo, state, line] {
+            const int width = static_cast<int>(line.size());
+            const int x = 79 - width;
+            if (Cells(nalvo, x, kStatusRow, width) != line) return false;
+            for (int i = 0; i < width; ++i) {
+              const bool inStateWord = i >= 1 && i <= static_cast<int>(state.size()) + 2;
+              if (nalvo.Cell(x + i, kStatusRow).italic != inStateWord) return false;
+            }
+            return true;
+          }};
 }
 
-// How many cells from the start of the bar are filled (black on white, bold).
-int FilledCells(const PtyTerminal& nalvo) {
-  int filled = 0;
-  while (filled < kBarWidth) {
-    const testsupport::EmulatedCell cell = nalvo.Cell(kBarX + filled, kBarRow);
-    if (cell.background != Palette(15)) break;
-    EXPECT_EQ(cell.foreground, Palette(0));
-    EXPECT_TRUE(cell.bold);
-    ++filled;
-  }
-  return filled;
+// The first `filled` cells of the bar filled (black on white, bold), the next one not.
+Condition Filled(const PtyTerminal& nalvo, int filled) {
+  return {std::to_string(filled) + " cells of the bar filled", [&nalvo, filled] {
+            for (int x = 0; x < kBarWidth; ++x) {
+              const testsupport::EmulatedCell cell = nalvo.Cell(kBarX + x, kBarRow);
+              const bool full =
+                  cell.background == Palette(15) && cell.foreground == Palette(0) && cell.bold;
+              if (full != (x < filled)) return false;
+              if (!full) return true;
+            }
+            return filled == kBarWidth;
+          }};
 }
 
 std::string TimeText(const PtyTerminal& nalvo) {
   return Cells(nalvo, kTimeX, kBarRow, 19);
+}
+
+Condition TimeMatches(const PtyTerminal& nalvo, const std::regex& time, const std::string& what) {
+  return {"the time " + what, [&nalvo, time] { return std::regex_match(TimeText(nalvo), time); }};
 }
 
 // A 200-second song with tags, queued and playing from 65 seconds, shuffle on, repeat off.
@@ -75,22 +82,27 @@ TEST(StatusBar, FollowsThePlayerThroughPlayPauseAndStop) {
   const testsupport::RealMpd& mpd = *(*session)->mpd;
 
   // Playing. The test server has no mixer: the volume reads -1.
-  ExpectStatusLine(nalvo, "Playing", "Shuffle: On Repeat: Off Volume: -1");
-  EXPECT_EQ(Cells(nalvo, 2, kSongRow, 25), "Long Silence - Test Tones") << nalvo.Text();
-  const testsupport::EmulatedCell title = nalvo.Cell(2, kSongRow);
-  EXPECT_EQ(title.foreground, Palette(2));
-  EXPECT_TRUE(title.bold && title.italic);
-  const testsupport::EmulatedCell dash = nalvo.Cell(2 + 13, kSongRow);
-  EXPECT_EQ(dash.foreground, Palette(15));
-  EXPECT_FALSE(dash.bold || dash.italic);
-  const testsupport::EmulatedCell artist = nalvo.Cell(2 + 15, kSongRow);
-  EXPECT_EQ(artist.foreground, Palette(12));
-  EXPECT_TRUE(artist.bold);
-  EXPECT_FALSE(artist.italic);
-
   const std::regex playingTime(R"(01:\d\d/03:20\(3\d\.\d\d%\))");
+  ASSERT_TRUE(
+      WaitFrame(nalvo, {StatusLine(nalvo, "Playing", "Shuffle: On Repeat: Off Volume: -1"),
+                        CellsShow(nalvo, 2, kSongRow, 25, "Long Silence - Test Tones"),
+                        {"the title green, bold and italic",
+                         [&] {
+                           const testsupport::EmulatedCell title = nalvo.Cell(2, kSongRow);
+                           return title.foreground == Palette(2) && title.bold && title.italic;
+                         }},
+                        {"the dash white and plain",
+                         [&] {
+                           const testsupport::EmulatedCell dash = nalvo.Cell(2 + 13, kSongRow);
+                           return dash.foreground == Palette(15) && !dash.bold && !dash.italic;
+                         }},
+                        {"the artist blue, bold and upright",
+                         [&] {
+                           const testsupport::EmulatedCell artist = nalvo.Cell(2 + 15, kSongRow);
+                           return artist.foreground == Palette(12) && artist.bold && !artist.italic;
+                         }},
+                        TimeMatches(nalvo, playingTime, "past a minute, at 3x%")}));
   const std::string firstTime = TimeText(nalvo);
-  EXPECT_TRUE(std::regex_match(firstTime, playingTime)) << firstTime;
   // The time moves on by itself, at least once a second.
   ASSERT_TRUE(nalvo.WaitUntil([&] { return TimeText(nalvo) != firstTime; }, 3s)) << firstTime;
   EXPECT_TRUE(std::regex_match(TimeText(nalvo), playingTime)) << TimeText(nalvo);
@@ -99,22 +111,19 @@ TEST(StatusBar, FollowsThePlayerThroughPlayPauseAndStop) {
   // may already show "01:05" (it came within a second of the start), so the wait is for
   // the seek's own percentage.
   ASSERT_TRUE(Commands(mpd, {"pause 1", "seekcur 65"}));
-  ASSERT_TRUE(nalvo.WaitForText("Paused", 3s)) << nalvo.Text();
   const std::regex pausedTime(R"(01:05/03:20\(32\.5\d%\))");
-  ASSERT_TRUE(nalvo.WaitUntil([&] { return std::regex_match(TimeText(nalvo), pausedTime); }, 3s))
-      << TimeText(nalvo);
-  ExpectStatusLine(nalvo, "Paused", "Shuffle: On Repeat: Off Volume: -1");
-  EXPECT_EQ(FilledCells(nalvo), 24);
+  ASSERT_TRUE(WaitFrame(nalvo,
+                        {StatusLine(nalvo, "Paused", "Shuffle: On Repeat: Off Volume: -1"),
+                         TimeMatches(nalvo, pausedTime, "01:05 at 32.5%"), Filled(nalvo, 24)},
+                        3s));
 
   // Stopped with an empty queue: no song, no time, nothing filled; the modes follow too.
   ASSERT_TRUE(Commands(mpd, {"clear", "random 0", "repeat 1"}));
-  ASSERT_TRUE(nalvo.WaitForText("Stopped", 3s)) << nalvo.Text();
-  ASSERT_TRUE(nalvo.WaitUntil(
-      [&] { return nalvo.Row(kStatusRow).find("Repeat: On") != std::string::npos; }, 3s));
-  ExpectStatusLine(nalvo, "Stopped", "Shuffle: Off Repeat: On Volume: -1");
-  EXPECT_EQ(Cells(nalvo, 2, kSongRow, 4), " -  ");
-  EXPECT_EQ(Cells(nalvo, kTimeX, kBarRow, 10), "   ---:---");
-  EXPECT_EQ(FilledCells(nalvo), 0);
+  ASSERT_TRUE(WaitFrame(nalvo,
+                        {StatusLine(nalvo, "Stopped", "Shuffle: Off Repeat: On Volume: -1"),
+                         CellsShow(nalvo, 2, kSongRow, 4, " -  "),
+                         CellsShow(nalvo, kTimeX, kBarRow, 10, "   ---:---"), Filled(nalvo, 0)},
+                        3s));
   ExpectQuitsOnCtrlC(nalvo);
 }
 
@@ -128,16 +137,17 @@ TEST(StatusBar, ShowsTheVolumeOfAMixerAndMinusOneWithout) {
                        "  mixer_type \"software\"\n}"},
          .prepare = [](testsupport::RealMpd& mpd) { return Commands(mpd, {"setvol 70"}); }});
     ASSERT_TRUE(session) << session.error().message;
-    ExpectStatusLine(*(*session)->nalvo, "Stopped", "Shuffle: Off Repeat: Off Volume: 70");
+    PtyTerminal& nalvo = *(*session)->nalvo;
+    EXPECT_TRUE(
+        WaitFrame(nalvo, {StatusLine(nalvo, "Stopped", "Shuffle: Off Repeat: Off Volume: 70")}));
   }
   {
     SCOPED_TRACE("a server that reports -1");
     testsupport::FakeMpd mpd;
     testsupport::NalvoHome home;
     auto nalvo = StartOnIdleServer(mpd, home, "volume: -1\nrepeat: 1\nrandom: 1\nstate: stop\n");
-    ASSERT_TRUE(nalvo->WaitForText("Volume")) << nalvo->Text();
-    nalvo->WaitQuiet();
-    ExpectStatusLine(*nalvo, "Stopped", "Shuffle: On Repeat: On Volume: -1");
+    EXPECT_TRUE(
+        WaitFrame(*nalvo, {StatusLine(*nalvo, "Stopped", "Shuffle: On Repeat: On Volume: -1")}));
   }
 }
 
