@@ -6,6 +6,7 @@
 
 #include "client/playback.h"
 #include "config/config.h"
+#include "main/player_modes.h"
 #include "views/file_view.h"
 #include "views/playlist_view.h"
 #include "views/search_view.h"
@@ -53,25 +54,19 @@ CommandTable::Procedure Simple(mpd::Connection& conn, client::NotificationSink& 
   };
 }
 
-// Moves the volume by `step` within 0..100 and asks the server for it. The new value is kept
-// even when the server refuses, so the next press goes on from there.
+// Moves the server's volume, as it is at the press, by `step` within 0..100. A status that
+// cannot be had and a refused change both show `failed`.
 CommandTable::Procedure ChangeVolume(mpd::Connection& conn, client::NotificationSink& notify,
-                                     int& volume, int step, std::string failed) {
-  return [&conn, &notify, &volume, step, failed = std::move(failed)] {
-    volume = std::clamp(volume + step, 0, 100);
-    if (!conn.Run("setvol", {std::to_string(volume)})) notify.Send(failed);
+                                     int step, std::string failed) {
+  return [&conn, &notify, step, failed = std::move(failed)] {
+    const core::Result<mpd::Reply> status = StatusNow(conn);
+    const int volume = status && !status->empty() ? VolumeOf(status->front()) : -1;
+    if (!status || !conn.Run("setvol", {std::to_string(std::clamp(volume + step, 0, 100))}))
+      notify.Send(failed);
   };
 }
 
-// Asks the server for the opposite of `mode`, and flips it only once the server agreed. A
-// refusal shows nothing: the status bar already shows the server's own value.
-CommandTable::Procedure ToggleMode(mpd::Connection& conn, bool& mode, std::string name) {
-  return [&conn, &mode, name = std::move(name)] {
-    if (conn.Run(name, {mode ? "0" : "1"})) mode = !mode;
-  };
-}
-
-// A mode the server keeps, and how to switch it.
+// A mode the server keeps, and how to switch it; texts left empty show nothing.
 struct ModeSwitch {
   std::string statusKey;           // its value in "status"
   bool (*isOn)(std::string_view);  // what that value says
@@ -88,16 +83,16 @@ struct ModeSwitch {
 CommandTable::Procedure ToggleFromStatus(mpd::Connection& conn, client::NotificationSink& notify,
                                          ModeSwitch mode) {
   return [&conn, &notify, mode = std::move(mode)] {
-    const core::Result<mpd::Reply> status = conn.Run("status");
-    if (!status) {
-      notify.Send(mode.failed);
-      return;
-    }
+    const auto tell = [&notify](const std::string& text) {
+      if (!text.empty()) notify.Send(text);
+    };
+    const core::Result<mpd::Reply> status = StatusNow(conn);
+    if (!status) return tell(mode.failed);
     const bool on = mode.isOn(status->empty() ? "" : status->front().Get(mode.statusKey));
     if (!conn.Run(on ? mode.turnOff : mode.turnOn))
-      notify.Send(mode.failed);
+      tell(mode.failed);
     else
-      notify.Send(on ? mode.turnedOff : mode.turnedOn);
+      tell(on ? mode.turnedOff : mode.turnedOn);
   };
 }
 
@@ -108,15 +103,18 @@ bool FlagIsOn(std::string_view value) {
 }
 
 // A mode the server reports as a flag under `key` and takes as "<key> 0|1"; `label` names it
-// to the user ("Consume On", "Could Not Toggle Consume").
-ModeSwitch FlagSwitch(const std::string& key, const std::string& label) {
+// to the user ("Consume On", "Could Not Toggle Consume"). Without a label it switches without
+// a word, for a mode the status bar shows (random, repeat).
+ModeSwitch FlagSwitch(const std::string& key, bool (*isOn)(std::string_view),
+                      const std::string& label = {}) {
+  const auto say = [&label](const std::string& text) { return label.empty() ? label : text; };
   return {.statusKey = key,
-          .isOn = FlagIsOn,
+          .isOn = isOn,
           .turnOn = {key, {"1"}},
           .turnOff = {key, {"0"}},
-          .failed = "Could Not Toggle " + label,
-          .turnedOn = label + " On",
-          .turnedOff = label + " Off"};
+          .failed = say("Could Not Toggle " + label),
+          .turnedOn = say(label + " On"),
+          .turnedOff = say(label + " Off")};
 }
 
 // "xfade" is the crossfade in seconds; the server leaves it out while there is none.
@@ -136,7 +134,7 @@ CommandTable::Procedure OnView(void (views::View::*operation)()) {
 }  // namespace
 
 CommandTable MakeFuncMap(mpd::Connection& connection, client::NotificationSink& notify,
-                         ui::Application& screen, PlayerModes modes) {
+                         ui::Application& screen) {
   mpd::Connection& conn = connection;
   CommandTable table;
   table.Add("showChildrenContent", OnView(&views::View::ShowChildrenContent));
@@ -148,12 +146,10 @@ CommandTable MakeFuncMap(mpd::Connection& connection, client::NotificationSink& 
   table.Add("previousSong",
             Simple(conn, notify, {"previous", {}}, "Could Not Select the Previous Song"));
   table.Add("addToPlaylist", OnView(&views::View::AddToPlaylist));
-  table.Add("toggleRandom", ToggleMode(conn, modes.random, "random"));
-  table.Add("toggleRepeat", ToggleMode(conn, modes.repeat, "repeat"));
-  table.Add("decreaseVolume",
-            ChangeVolume(conn, notify, modes.volume, -10, "Could Not Decrease the Volume"));
-  table.Add("increaseVolume",
-            ChangeVolume(conn, notify, modes.volume, +10, "Could Not Increase the Volume"));
+  table.Add("toggleRandom", ToggleFromStatus(conn, notify, FlagSwitch("random", ParseBool)));
+  table.Add("toggleRepeat", ToggleFromStatus(conn, notify, FlagSwitch("repeat", ParseBool)));
+  table.Add("decreaseVolume", ChangeVolume(conn, notify, -10, "Could Not Decrease the Volume"));
+  table.Add("increaseVolume", ChangeVolume(conn, notify, +10, "Could Not Increase the Volume"));
   table.Add("navigateToFiles", views::NavigateToFiles);
   table.Add("navigateToPlaylist", [&screen] {
     views::SetCurrentView(views::PLAYLIST_VIEW);
@@ -176,8 +172,10 @@ CommandTable MakeFuncMap(mpd::Connection& connection, client::NotificationSink& 
                                   "Moved 5 Seconds Forward"));
   table.Add("seekBackward", Simple(conn, notify, {"seekcur", {"-5"}}, "Could Not Seek Backward",
                                    "Moved 5 Seconds Back"));
-  table.Add("toggleConsume", ToggleFromStatus(conn, notify, FlagSwitch("consume", "Consume")));
-  table.Add("toggleSingle", ToggleFromStatus(conn, notify, FlagSwitch("single", "Single")));
+  table.Add("toggleConsume",
+            ToggleFromStatus(conn, notify, FlagSwitch("consume", FlagIsOn, "Consume")));
+  table.Add("toggleSingle",
+            ToggleFromStatus(conn, notify, FlagSwitch("single", FlagIsOn, "Single")));
   // The length switched on is read once, like every setting.
   const std::string seconds = std::to_string(config::GetInt("CROSSFADE"));
   table.Add("toggleCrossfade", ToggleFromStatus(conn, notify,

@@ -1,7 +1,6 @@
 #pragma once
 
-// The named commands every key runs: the command table, built once at start-up, and the
-// state the playback commands keep.
+// The named commands every key runs: the command table, built once at start-up.
 //
 // The commands run on the event loop, one at a time, like the key handler that calls them.
 // Those that talk to the server use the shared connection; those that tell the user
@@ -36,19 +35,11 @@ class CommandTable {
   std::vector<std::pair<std::string, Procedure>> entries_;
 };
 
-// The player's volume and modes as the commands know them: read from the server once at
-// start-up and afterwards changed only by the commands, so a change another client makes is
-// not seen here (the status bar shows the server's own values).
-struct PlayerModes {
-  int& volume;
-  bool& random;
-  bool& repeat;
-};
-
 // The commands, in the order the key table lists them (config::BUILT_IN_KEYS). Each captures only
-// what it acts on; `connection`, `notify`, `screen` and the modes must outlive the table.
+// what it acts on; `connection`, `notify` and `screen` must outlive the table. The volume and
+// mode commands go on from what the server has at the press (StatusNow).
 CommandTable MakeFuncMap(mpd::Connection& connection, client::NotificationSink& notify,
-                         ui::Application& screen, PlayerModes modes);
+                         ui::Application& screen);
 
 // The table the main table's key handler runs commands from; filled by start-up.
 extern CommandTable FuncMap;

@@ -2,11 +2,9 @@
 
 #include <charconv>
 
-namespace app {
+#include "ui/player_state.h"
 
-int Volume = 0;
-bool Random = false;
-bool Repeat = false;
+namespace app {
 
 int ParseVolume(std::string_view text) {
   int value = 0;
@@ -21,11 +19,15 @@ bool ParseBool(std::string_view text) {
          text == "True";
 }
 
-void SetPlayerModes(const mpd::Attributes& status) {
+int VolumeOf(const mpd::Attributes& status) {
   // Servers without a mixer either say -1 or, since MPD 0.23, leave "volume" out.
-  Volume = status.Has("volume") ? ParseVolume(status.Get("volume")) : -1;
-  Random = ParseBool(status.Get("random"));
-  Repeat = ParseBool(status.Get("repeat"));
+  return status.Has("volume") ? ParseVolume(status.Get("volume")) : -1;
+}
+
+core::Result<mpd::Reply> StatusNow(mpd::Connection& conn) {
+  ui::PlayerState& player = ui::PLAYER();
+  if (player.Live()) return player.Current(conn).status;
+  return conn.Run("status");
 }
 
 }  // namespace app

@@ -23,7 +23,6 @@
 #include "main/commands.h"
 #include "main/key_handler.h"
 #include "main/mouse.h"
-#include "main/player_modes.h"
 #include "main/screen_loop.h"
 #include "main/search_bar.h"
 #include "main/server_address.h"
@@ -148,8 +147,8 @@ ui::Application& MakeScreen(render::Renderer& renderer) {
 
 // The library streams in and is filed song by song, beside the reading: the tree, the index
 // and the word list come out of one pass, and the listing is never held whole. The queue
-// and the status travel meanwhile: the main table shows the queue, the player's modes are
-// taken from the status.
+// and the status travel meanwhile: the main table shows the queue, and a server that will
+// not give its status stops the program here, before the screen depends on it.
 bool FileLibrary(mpd::Connection& conn, ui::Application& screen, client::Library& library) {
   client::LibraryFiler filer(library);
   auto listed = mpd::ListAllSongs(
@@ -162,7 +161,6 @@ bool FileLibrary(mpd::Connection& conn, ui::Application& screen, client::Library
 
   auto status = conn.Run("status");
   if (!status) return Fail("Could Not Get the MPD Status\n", false, status.error().message);
-  SetPlayerModes(status->empty() ? mpd::Attributes{} : status->front());
   filer.Wait();
   return true;
 }
@@ -206,7 +204,7 @@ void InstallHandlers(mpd::Connection& conn, notify::NotificationServer& notifica
   views::SetCurrentView(views::PLAYLIST_VIEW);
   InstallDrawHook(screen);
 
-  FuncMap = MakeFuncMap(conn, notifications, screen, {Volume, Random, Repeat});
+  FuncMap = MakeFuncMap(conn, notifications, screen);
   config::GenerateKeyMap(FuncMap.Names());
   InstallSearchBarHandlers(screen, globals::ArtistTreeContent, notifications);
   screen.ExpandedView->SetInputCapture(MakeKeyHandler(FuncMap, conn, notifications));

@@ -109,22 +109,30 @@ TEST(Commands, EachKeySendsItsCommandAndSaysWhatCameOfIt) {
 
   const std::string playing = "volume: 50\nrepeat: 0\nrandom: 0\nstate: play\n";
   const std::string paused = "volume: 50\nrepeat: 0\nrandom: 0\nstate: pause\n";
-  // Another client switched both modes on behind the program's back: it still goes from
-  // what it read at start-up.
+  // Another client switched both modes on, and set the volume to 80.
   const std::string modesOn = "volume: 50\nrepeat: 1\nrandom: 1\nstate: stop\n";
+  const std::string loud = "volume: 80\nrepeat: 0\nrandom: 0\nstate: stop\n";
   const Case cases[] = {
       {"p", {{"status", FakeMpd::Ok(playing)}}, {"status", "pause 1"}, ""},
       {"p", {{"status", FakeMpd::Ok(paused)}}, {"status", "play"}, ""},
       {"p", {}, {"status"}, ""},
       {"n", {}, {"next"}, ""},
       {"N", {}, {"previous"}, ""},
-      {"zz", {{"status", FakeMpd::Ok(modesOn)}}, {"random 1", "random 0"}, ""},
-      {"rr", {{"status", FakeMpd::Ok(modesOn)}}, {"repeat 1", "repeat 0"}, ""},
-      // Refused: the mode is not flipped, so the next press asks for the same again.
-      {"zz", {{"random", Refused()}}, {"random 1", "random 1"}, ""},
-      {"rr", {{"repeat", Refused()}}, {"repeat 1", "repeat 1"}, ""},
-      {"-", {}, {"setvol 40"}, ""},
-      {"==", {}, {"setvol 50", "setvol 60"}, ""},
+      // This server cannot report its changes as they happen: the volume and mode keys ask
+      // for the status at each press and go on from it, so a second press asks for the same
+      // again while the server still says what it said.
+      {"zz", {}, {"status", "random 1", "status", "random 1"}, ""},
+      {"rr", {}, {"status", "repeat 1", "status", "repeat 1"}, ""},
+      {"z", {{"status", FakeMpd::Ok(modesOn)}}, {"status", "random 0"}, ""},
+      {"r", {{"status", FakeMpd::Ok(modesOn)}}, {"status", "repeat 0"}, ""},
+      // Refused, or no status to go on from: nothing shows; the status bar shows the
+      // server's own value.
+      {"z", {{"random", Refused()}}, {"status", "random 1"}, ""},
+      {"r", {{"repeat", Refused()}}, {"status", "repeat 1"}, ""},
+      {"zr", {{"status", Refused()}}, {"status", "status"}, ""},
+      {"-", {}, {"status", "setvol 40"}, ""},
+      {"==", {}, {"status", "setvol 60", "status", "setvol 60"}, ""},
+      {"=", {{"status", FakeMpd::Ok(loud)}}, {"status", "setvol 90"}, ""},
       {"l", {}, {"play 0"}, ""},
       {"d", {}, {"delete 0"}, ""},
       // Nothing to add or filter in the play queue; "3" moves only the navigation bar.
@@ -136,9 +144,9 @@ TEST(Commands, EachKeySendsItsCommandAndSaysWhatCameOfIt) {
       {"c", {}, {"clear"}, "Playlist Cleared"},
       {"c", {{"clear", Refused()}}, {"clear"}, "Could not Clear the Playlist"},
       {"N", {{"previous", Refused()}}, {"previous"}, "Could Not Select the Previous Song"},
-      // The refused volume is kept: the next press goes on from it.
-      {"-", {{"setvol", Refused()}}, {"setvol 50"}, "Could Not Decrease the Volume"},
-      {"=", {{"setvol", Refused()}}, {"setvol 60"}, "Could Not Increase the Volume"},
+      {"-", {{"setvol", Refused()}}, {"status", "setvol 40"}, "Could Not Decrease the Volume"},
+      {"=", {{"setvol", Refused()}}, {"status", "setvol 60"}, "Could Not Increase the Volume"},
+      {"-", {{"status", Refused()}}, {"status"}, "Could Not Decrease the Volume"},
       {"s", {}, {"stop"}, "Playback Stopped"},
       {"s", {{"stop", Refused()}}, {"stop"}, "Could not Stop the Playback"},
       {"u", {}, {"update \"\""}, "Database Updated"},
@@ -185,8 +193,8 @@ TEST(Commands, EachKeySendsItsCommandAndSaysWhatCameOfIt) {
   ExpectQuitsOnCtrlC(*nalvo);
 }
 
-// The volume moves in steps of ten within 0 to 100, from what start-up read; a server
-// without a mixer (-1, or no volume at all) starts from -1.
+// The volume moves in steps of ten within 0 to 100, from what the server says at the press; a
+// server without a mixer (-1, or no volume at all) goes from -1.
 TEST(Commands, VolumeStaysWithinItsRange) {
   struct VolumeCase {
     std::string volumeLine;
@@ -194,11 +202,11 @@ TEST(Commands, VolumeStaysWithinItsRange) {
     std::vector<std::string> sent;
   };
   const VolumeCase cases[] = {
-      {"volume: 95\n", "==", {"setvol 100", "setvol 100"}},
-      {"volume: 5\n", "-", {"setvol 0"}},
-      {"volume: -1\n", "=", {"setvol 9"}},
-      {"volume: -1\n", "-", {"setvol 0"}},
-      {"", "=", {"setvol 9"}},
+      {"volume: 95\n", "==", {"status", "setvol 100", "status", "setvol 100"}},
+      {"volume: 5\n", "-", {"status", "setvol 0"}},
+      {"volume: -1\n", "=", {"status", "setvol 9"}},
+      {"volume: -1\n", "-", {"status", "setvol 0"}},
+      {"", "=", {"status", "setvol 9"}},
   };
   for (const VolumeCase& c : cases) {
     SCOPED_TRACE(testing::Message() << "\"" << c.volumeLine << "\" then \"" << c.keys << "\"");
@@ -229,11 +237,11 @@ TEST(Commands, TheConfigurationFileAddsAndMovesKeys) {
       {"p", {"status", "pause 1"}},
       {"q", {"stop"}},
       {"+", {}},
-      {"=", {"setvol 60"}},
+      {"=", {"status", "setvol 60"}},
       {"j", {"next"}},
       {"k", {"next"}},
-      {"\t", {"random 1"}},
-      {"R", {"repeat 1"}},
+      {"\t", {"status", "random 1"}},
+      {"R", {"status", "repeat 1"}},
       // Lower-case "enter" names no key: Enter goes on to the table, which sends nothing.
       {"\r", {}},
   };

@@ -5,11 +5,13 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <sstream>
 #include <string_view>
 #include <utility>
 
 #include "core/utf8.h"
+#include "support/library_builder.h"
 #include "support/nalvo_session.h"
 
 namespace e2e {
@@ -159,6 +161,22 @@ core::Result<void> AddLongSongs(testsupport::RealMpd& mpd, const std::vector<Lon
   }
   if (auto updated = mpd.Update(); !updated) return updated;
   return Commands(mpd, commands);
+}
+
+core::Result<void> AddManyTracks(testsupport::RealMpd& mpd) {
+  for (int i = 1; i <= 40; ++i) {
+    char title[16];
+    std::snprintf(title, sizeof title, "Track %02d", i);
+    if (auto written = testsupport::WriteSong(mpd.MusicDirectory(),
+                                              {.path = std::string("Many/") + title + ".mp3",
+                                               .title = title,
+                                               .artist = "Many Artist",
+                                               .album = "Many",
+                                               .track = i});
+        !written)
+      return written;
+  }
+  return mpd.Update();
 }
 
 std::unique_ptr<testsupport::PtyTerminal> StartOnIdleServer(testsupport::FakeMpd& mpd,

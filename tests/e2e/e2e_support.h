@@ -138,6 +138,11 @@ struct LongSong {
 core::Result<void> AddLongSongs(testsupport::RealMpd& mpd, const std::vector<LongSong>& songs,
                                 const std::vector<std::string>& commands = {});
 
+// Writes "Many/Track 01" to "Many/Track 40", titled like their files, by one artist
+// ("Many Artist"), on one album ("Many"), and rescans the library: a folder longer than the
+// main table.
+core::Result<void> AddManyTracks(testsupport::RealMpd& mpd);
+
 // Scripts `mpd` as an idle server with one song in its library, an empty queue and `status`
 // as its status reply, and starts nalvo against it in a private home (kept in `home`).
 std::unique_ptr<testsupport::PtyTerminal> StartOnIdleServer(testsupport::FakeMpd& mpd,

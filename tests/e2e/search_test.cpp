@@ -7,14 +7,12 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstdio>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "e2e/e2e_support.h"
 #include "support/fake_mpd.h"
-#include "support/library_builder.h"
 #include "support/nalvo_session.h"
 
 namespace e2e {
@@ -30,23 +28,6 @@ constexpr int kBarRow = 1;
 constexpr int kSuggestionsRow = 2;
 constexpr int kSuggestionWidth = kCols - 2;
 constexpr int kTableWidth = kCols - 17;
-
-// "Many/Track 01" to "Many/Track 40", titled like their files, by one artist, on one album.
-core::Result<void> AddManyTracks(testsupport::RealMpd& mpd) {
-  for (int i = 1; i <= 40; ++i) {
-    char title[16];
-    std::snprintf(title, sizeof title, "Track %02d", i);
-    if (auto written = testsupport::WriteSong(mpd.MusicDirectory(),
-                                              {.path = std::string("Many/") + title + ".mp3",
-                                               .title = title,
-                                               .artist = "Many Artist",
-                                               .album = "Many",
-                                               .track = i});
-        !written)
-      return written;
-  }
-  return mpd.Update();
-}
 
 std::string Padded(const std::string& text, int width) {
   return text + std::string(static_cast<std::size_t>(width) - text.size(), ' ');

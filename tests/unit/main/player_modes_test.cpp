@@ -18,17 +18,12 @@ TEST(PlayerModes, BooleansFollowTheStrictSpellings) {
     EXPECT_FALSE(app::ParseBool(no)) << no;
 }
 
-TEST(PlayerModes, SetFromStatus) {
-  app::SetPlayerModes(mpd::Attributes{{"volume", "-1"}, {"random", "1"}, {"repeat", "0"}});
-  EXPECT_EQ(app::Volume, -1);
-  EXPECT_TRUE(app::Random);
-  EXPECT_FALSE(app::Repeat);
-  app::SetPlayerModes(mpd::Attributes{{"volume", "loud"}});
-  EXPECT_EQ(app::Volume, 0);
-  // A server without a mixer may leave the volume out altogether: that is -1 too.
-  app::SetPlayerModes(mpd::Attributes{});
-  EXPECT_EQ(app::Volume, -1);
-  EXPECT_FALSE(app::Random);
+// A server without a mixer says -1, or leaves the volume out altogether.
+TEST(PlayerModes, VolumeOfAStatus) {
+  EXPECT_EQ(app::VolumeOf(mpd::Attributes{{"volume", "80"}, {"random", "1"}}), 80);
+  EXPECT_EQ(app::VolumeOf(mpd::Attributes{{"volume", "-1"}}), -1);
+  EXPECT_EQ(app::VolumeOf(mpd::Attributes{{"volume", "loud"}}), 0);
+  EXPECT_EQ(app::VolumeOf(mpd::Attributes{{"random", "1"}}), -1);
 }
 
 }  // namespace

@@ -1,0 +1,62 @@
+// What another client changes while nalvo runs, on a real server: the volume and the modes,
+// which the keys then move on from.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "e2e/e2e_support.h"
+
+namespace e2e {
+namespace {
+
+using namespace std::chrono_literals;
+using testsupport::PtyTerminal;
+
+constexpr int kStatusRow = 19;
+
+Condition StatusShows(const PtyTerminal& nalvo, const std::string& text) {
+  return {"the status bar shows \"" + text + "\"",
+          [&nalvo, text] { return nalvo.Row(kStatusRow).find(text) != std::string::npos; }};
+}
+
+// Another client moves the volume or switches a mode; the next key goes on from what it set,
+// and two keys at once go on from each other.
+TEST(OtherClients, KeysGoOnFromTheVolumeAndModesTheServerHasNow) {
+  auto session = StartSession({
+      .mpdConfig = {"audio_output {\n  type \"null\"\n  name \"soft\"\n"
+                    "  mixer_type \"software\"\n}"},
+      .prepare = [](testsupport::RealMpd& mpd) { return Commands(mpd, {"setvol 50"}); },
+  });
+  ASSERT_TRUE(session) << session.error().message;
+  PtyTerminal& nalvo = *(*session)->nalvo;
+  const testsupport::RealMpd& mpd = *(*session)->mpd;
+  ASSERT_TRUE(WaitFrame(nalvo, {StatusShows(nalvo, "Shuffle: Off Repeat: Off Volume: 50 ]")}));
+
+  const struct {
+    std::string elsewhere;  // what the other client sends
+    std::string shown;      // the status bar then
+    std::string keys;
+    std::string after;  // the status bar after the keys
+  } cases[] = {
+      {"setvol 80", "Volume: 80 ]", "=", "Volume: 90 ]"},
+      {"setvol 15", "Volume: 15 ]", "-", "Volume: 5 ]"},
+      {"setvol 70", "Volume: 70 ]", "==", "Volume: 90 ]"},
+      {"random 1", "Shuffle: On Repeat: Off", "z", "Shuffle: Off Repeat: Off"},
+      {"repeat 1", "Shuffle: Off Repeat: On", "r", "Shuffle: Off Repeat: Off"},
+      {"consume 1", "Volume: 90 Consume: On ]", "C", "Volume: 90 ]"},
+      {"single 1", "Volume: 90 Single: On ]", "y", "Volume: 90 ]"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.elsewhere << ", then \"" << c.keys << "\"");
+    ASSERT_TRUE(mpd.Command(c.elsewhere));
+    ASSERT_TRUE(WaitFrame(nalvo, {StatusShows(nalvo, c.shown)}));
+    nalvo.Type(c.keys);
+    EXPECT_TRUE(WaitFrame(nalvo, {StatusShows(nalvo, c.after)}, 3s));
+  }
+  ExpectQuitsOnCtrlC(nalvo);
+}
+
+}  // namespace
+}  // namespace e2e
