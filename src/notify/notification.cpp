@@ -3,6 +3,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <utility>
 
 #include "term/color.h"
@@ -35,19 +36,27 @@ std::string UniquePageName() {
   return std::to_string(name);
 }
 
-// On the loop: lays the box of one message over the screen, draws, and takes it off again
-// once its time is over. Adding the page hands it the focus; the table takes it back, even
-// from the search bar.
+// On the loop: lays a box on the screen or takes one off (`change`), then draws. The page
+// stack hands the focus to its top page whenever it changes: the keys go back to the search
+// bar while the user types in it, so that no typed letter runs a command, and else to the
+// main table.
+void ChangeBoxes(ui::Application& screen, const std::function<void()>& change) {
+  const bool typing = screen.App->GetFocus() == screen.SearchBar;
+  change();
+  if (typing)
+    screen.App->SetFocus(screen.SearchBar);
+  else
+    screen.App->SetFocus(screen.ExpandedView);
+  screen.App->DrawNow();
+}
+
+// On the loop: lays the box of one message over the screen and takes it off again once its
+// time is over.
 void Show(ui::Application& screen, std::shared_ptr<Notification> notification) {
   const std::string name = UniquePageName();
-  screen.Pages->AddPage(name, std::move(notification), false, true);
-  screen.App->SetFocus(screen.ExpandedView);
-  screen.App->DrawNow();
-  screen.App->After(kShowFor, [&screen, name] {
-    screen.Pages->RemovePage(name);
-    screen.App->SetFocus(screen.ExpandedView);
-    screen.App->DrawNow();
-  });
+  ChangeBoxes(screen, [&] { screen.Pages->AddPage(name, std::move(notification), false, true); });
+  screen.App->After(
+      kShowFor, [&screen, name] { ChangeBoxes(screen, [&] { screen.Pages->RemovePage(name); }); });
 }
 
 }  // namespace

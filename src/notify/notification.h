@@ -7,12 +7,13 @@
 //
 // NotificationServer owns the service's task, which waits on its unbuffered queue and posts
 // each message's box to the event loop (Post never waits, so a sender is let go at once, even
-// a key handler on the loop). The loop adds the page, hands the focus back to the main table
-// and draws, and sets a one-second timer of its own that takes the page off again and draws:
-// the box shows at once and goes when its second is over on the application's clock. The
-// posts keep the order the messages came in, so the newest box is always on top. The service
-// starts no other thread, and its boxes live on the loop alone: a message posted before the
-// loop runs shows once it runs, and what is still posted or timed when it ends is dropped.
+// a key handler on the loop). The loop adds the page, leaves the keys where they were (with
+// the search bar while the user types in it, else with the main table) and draws, and sets a
+// one-second timer of its own that takes the page off again in the same way: the box shows
+// at once and goes when its second is over on the application's clock. The posts keep the
+// order the messages came in, so the newest box is always on top. The service starts no
+// other thread, and its boxes live on the loop alone: a message posted before the loop runs
+// shows once it runs, and what is still posted or timed when it ends is dropped.
 
 #include <memory>
 #include <string>

@@ -110,9 +110,9 @@ TEST(Notification, StacksQuickMessagesNewestOnTopAndNeverShowsTheEmptyOne) {
   ExpectQuitsOnCtrlC(*probe);
 }
 
-// A message takes the focus back to the main table (double border), even from the search
-// bar, and leaves it there when it goes.
-TEST(Notification, HandsTheFocusBackToTheMainTable) {
+// A message leaves the focus (a double border) where the user types, when its box comes and
+// when it goes: with the main table, or with the search bar while it has it.
+TEST(Notification, LeavesTheFocusWhereTheUserTypes) {
   auto probe = StartProbe(80, {"-k", "Track Added"});
   ASSERT_TRUE(probe->WaitForText("PlayList")) << probe->Text();
   // The box lies over the search bar's right end: its left edge tells.
@@ -132,13 +132,15 @@ TEST(Notification, HandsTheFocusBackToTheMainTable) {
   const Condition tableUnfocused{"the main table unfocused",
                                  [&] { return mainTable() == Frame::kSingle; }};
 
-  probe->Type("s");
-  ASSERT_TRUE(WaitFrame(*probe, {barFocused, tableUnfocused}));
-
   probe->Type("n");
   ASSERT_TRUE(WaitFrame(*probe, {OnScreen(*probe, "Track Added"), tableFocused, barUnfocused}));
-
   EXPECT_TRUE(WaitFrame(*probe, {OnScreen(*probe, "Track Added", false), tableFocused}, 3s));
+
+  probe->Type("s");
+  ASSERT_TRUE(WaitFrame(*probe, {barFocused, tableUnfocused}));
+  probe->Type("n");
+  ASSERT_TRUE(WaitFrame(*probe, {OnScreen(*probe, "Track Added"), barFocused, tableUnfocused}));
+  EXPECT_TRUE(WaitFrame(*probe, {OnScreen(*probe, "Track Added", false), barFocused}, 3s));
 
   // Quitting while a box is up leaves its removal timed for a loop that is gone, which must
   // not matter.

@@ -220,20 +220,31 @@ TEST_F(NotificationServiceTest, QuickMessagesStackAndTheReservedTextNeverShows) 
   });
 }
 
-// Adding a page hands it the focus; the service gives it back to the main table, even when
-// the search bar had it.
-TEST_F(NotificationServiceTest, TheFocusGoesBackToTheMainTable) {
+// Adding or taking off a page hands it the focus; the service leaves the keys where the user
+// types: with the search bar while it has them, else with the main table.
+TEST_F(NotificationServiceTest, TheKeysStayWhereTheUserTypes) {
   Start();
-  OnLoop([&] { screenRecord->App->SetFocus(screenRecord->SearchBar); });
-  server->Send("hello");
+  const auto focusIs = [&](const std::shared_ptr<widgets::Primitive>& widget) {
+    OnLoop([&] { EXPECT_EQ(screenRecord->App->GetFocus(), widget); });
+  };
+  server->Send("on the table");
   ASSERT_TRUE(WaitOnLoop([&] { return PageCount() == 2; }));
-  OnLoop([&] { EXPECT_EQ(screenRecord->App->GetFocus(), screenRecord->ExpandedView); });
+  focusIs(screenRecord->ExpandedView);
+
   OnLoop([&] { screenRecord->App->SetFocus(screenRecord->SearchBar); });
+  server->Send("while typing");
+  ASSERT_TRUE(WaitOnLoop([&] { return PageCount() == 3; }));
+  focusIs(screenRecord->SearchBar);
   Advance(1s);
-  OnLoop([&] {
-    EXPECT_EQ(PageCount(), 1u);
-    EXPECT_EQ(screenRecord->App->GetFocus(), screenRecord->ExpandedView);
-  });
+  OnLoop([&] { EXPECT_EQ(PageCount(), 1u); });
+  focusIs(screenRecord->SearchBar);
+
+  server->Send("typed on");
+  ASSERT_TRUE(WaitOnLoop([&] { return PageCount() == 2; }));
+  OnLoop([&] { screenRecord->App->SetFocus(screenRecord->ExpandedView); });
+  Advance(1s);
+  OnLoop([&] { EXPECT_EQ(PageCount(), 1u); });
+  focusIs(screenRecord->ExpandedView);
 }
 
 TEST_F(NotificationServiceTest, AMessageSentBeforeTheLoopShowsOnceItRuns) {
