@@ -45,13 +45,9 @@ void OnEnter(ui::Application& screen, client::NotificationSink& notify) {
   screen.Navbar->Select(3, 0);
 }
 
-// Escape: the search result stays; the filter goes, the view first so that emptying the
-// bar does not filter again.
+// Escape: the search result stays; the filter goes.
 void OnEscape(ui::Application& screen) {
-  if (Showing("BuffSearchView")) {
-    views::SetCurrentView(views::FILE_VIEW);
-    globals::Matches.clear();
-  }
+  if (Showing("BuffSearchView")) views::SetCurrentView(views::FILE_VIEW);
   BackToTable(screen);
 }
 
@@ -88,10 +84,8 @@ void InstallSearchBarHandlers(ui::Application& screen, const std::vector<std::st
     views::BUFF_SEARCH_VIEW.Update(*screen.ExpandedView);
   });
   screen.ExpandedView->SetDoneFunc([&screen](term::Key key) {
-    if (key != term::Key::kEscape || !Showing("BuffSearchView")) return;
-    views::SetCurrentView(views::FILE_VIEW);
-    screen.SearchBar->SetText("");
-    globals::Matches.clear();
+    if (key == term::Key::kEscape && Showing("BuffSearchView"))
+      views::SetCurrentView(views::FILE_VIEW);
   });
 }
 

@@ -27,14 +27,6 @@ client::FileNode* SelectedMatch() {
   return row < 0 ? nullptr : MatchedChild(static_cast<std::size_t>(row));
 }
 
-// Back to the whole folder: the view first, so that emptying the search bar (which tells
-// its changed handler) does not filter again.
-void LeaveFilter() {
-  SetCurrentView(FILE_VIEW);
-  globals::Ui->SearchBar->SetText("");
-  globals::Matches.clear();
-}
-
 }  // namespace
 
 void BuffSearchView::Update(widgets::Table& table) {
@@ -70,7 +62,6 @@ void BuffSearchView::ShowChildrenContent() {
   } else if (node != nullptr && !AddAndPlay(*node, "Could not Play the Song")) {
     Send("Could Not add the Song " + widgets::Escape(node->AbsolutePath()) + " to the Playlist");
   }
-  LeaveFilter();
 }
 
 void BuffSearchView::AddToPlaylist() {
@@ -89,7 +80,14 @@ void BuffSearchView::FocusBuffSearchView() {
 }
 
 void BuffSearchView::Quit() {
-  LeaveFilter();
+  SetCurrentView(FILE_VIEW);
+}
+
+void BuffSearchView::Hide() {
+  // Runs once another view is current, so that emptying the bar (which tells its changed
+  // handler) does not filter again.
+  globals::Matches.clear();
+  globals::Ui->SearchBar->SetText("");
 }
 
 void BuffSearchView::ShowParentContent() {

@@ -29,6 +29,9 @@ class BuffSearchView final : public View {
   void ShowChildrenContent() override;
   void ShowParentContent() override;
   void Update(widgets::Table& table) override;
+  // Empties the matches and the search bar, whichever way the filter was left, so that the
+  // next one starts anew over the folder it is in.
+  void Hide() override;
 };
 
 // The one instance.

@@ -13,7 +13,9 @@ namespace views {
 View* CurrentView = nullptr;
 
 void SetCurrentView(View& view) {
+  View* const left = CurrentView;
   CurrentView = &view;
+  if (left != nullptr && left != &view) left->Hide();
 }
 
 namespace {

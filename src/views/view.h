@@ -43,11 +43,16 @@ class View {
   // Clears `table` and fills it with the view's current content, or leaves it as it is when
   // it still shows that content.
   virtual void Update(widgets::Table& table) = 0;
+  // Another view has taken the table: lets go of what only this one needed. Nothing by
+  // default.
+  virtual void Hide() {}
 };
 
 // The active view; start-up makes it the play queue before the event loop runs. Event loop
 // only afterwards.
 extern View* CurrentView;
+// Makes `view` the active one; the one it replaces, if another, is hidden (View::Hide) once
+// `view` is current.
 void SetCurrentView(View& view);
 
 // The colours the views paint with, by the toolkit's names: green (palette 2), purple (5),
