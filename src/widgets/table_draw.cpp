@@ -29,7 +29,9 @@ void Table::Draw(term::Screen& screen) {
   visibleColumnWidths_ = std::move(layout.widths);
 }
 
-// Forward to the first selectable cell in reading order; past the end when none is.
+// Forward to the first selectable cell in reading order; back to the last one when none lies
+// ahead, as when the content shrank below the selection, so that a row the user sees stays
+// selected (the top of a table left with none).
 void Table::SettleSelection() {
   const int rowCount = content_->GetRowCount();
   const int columnCount = content_->GetColumnCount();
@@ -41,6 +43,9 @@ void Table::SettleSelection() {
       selectedColumn_ = 0;
       ++selectedRow_;
     }
+  }
+  if (selectedRow_ >= rowCount) {
+    SelectLast();
   }
 }
 

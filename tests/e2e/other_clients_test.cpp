@@ -1,5 +1,6 @@
 // What another client changes while nalvo runs, on a real server: the volume and the modes,
-// which the keys then move on from.
+// which the keys then move on from, and the queue shortened under the selection, which stays
+// on a row the user sees.
 
 #include <gtest/gtest.h>
 
@@ -15,10 +16,21 @@ using namespace std::chrono_literals;
 using testsupport::PtyTerminal;
 
 constexpr int kStatusRow = 19;
+// An 80×24 screen shows twelve rows of the main table.
+constexpr int kLastTableRow = kTableY + 11;
 
 Condition StatusShows(const PtyTerminal& nalvo, const std::string& text) {
   return {"the status bar shows \"" + text + "\"",
           [&nalvo, text] { return nalvo.Row(kStatusRow).find(text) != std::string::npos; }};
+}
+
+// The screen row `y` of the main table shows `title` first, selected: black on its green.
+Condition SelectedTitle(const PtyTerminal& nalvo, int y, const std::string& title) {
+  return {"\"" + title + "\" selected on row " + std::to_string(y), [&nalvo, y, title] {
+            return Cells(nalvo, kTableX, y, static_cast<int>(title.size())) == title &&
+                   nalvo.Cell(kTableX, y).background == Palette(2) &&
+                   nalvo.Cell(kTableX, y).foreground == Palette(0);
+          }};
 }
 
 // Another client moves the volume or switches a mode; the next key goes on from what it set,
@@ -55,6 +67,34 @@ TEST(OtherClients, KeysGoOnFromTheVolumeAndModesTheServerHasNow) {
     nalvo.Type(c.keys);
     EXPECT_TRUE(WaitFrame(nalvo, {StatusShows(nalvo, c.after)}, 3s));
   }
+  ExpectQuitsOnCtrlC(nalvo);
+}
+
+// Another client shortens the queue below the selected row: the selection moves to the last
+// row, on screen, and "d" removes that song.
+TEST(OtherClients, TheSelectionStaysOnAShortenedQueue) {
+  auto session = StartSession({.prepare = [](testsupport::RealMpd& mpd) -> core::Result<void> {
+    if (auto added = AddManyTracks(mpd); !added) return added;
+    return Commands(mpd, {"add \"Many\""});
+  }});
+  ASSERT_TRUE(session) << session.error().message;
+  PtyTerminal& nalvo = *(*session)->nalvo;
+  const testsupport::RealMpd& mpd = *(*session)->mpd;
+
+  nalvo.Type("G");
+  ASSERT_TRUE(WaitFrame(nalvo, {SelectedTitle(nalvo, kLastTableRow, "Track 40")}));
+  ASSERT_TRUE(mpd.Command("delete 20:40"));
+  ASSERT_TRUE(WaitFrame(nalvo,
+                        {SelectedTitle(nalvo, kLastTableRow, "Track 20"),
+                         CellsShow(nalvo, kTableX, kLastTableRow - 1, 8, "Track 19")},
+                        3s));
+
+  nalvo.Type("d");
+  ASSERT_TRUE(WaitFrame(nalvo, {SelectedTitle(nalvo, kLastTableRow, "Track 19")}, 3s));
+  const std::string queue = mpd.Command("playlistinfo").value_or("");
+  EXPECT_EQ(queue.find("Track 20"), std::string::npos) << queue;
+  EXPECT_NE(queue.find("file: Many/Track 19.mp3"), std::string::npos) << queue;
+  EXPECT_NE(mpd.Command("status").value_or("").find("playlistlength: 19\n"), std::string::npos);
   ExpectQuitsOnCtrlC(nalvo);
 }
 

@@ -327,21 +327,28 @@ TEST_F(TableTest, MovesSkipRowsThatCannotBeSelected) {
   }
 }
 
-TEST_F(TableTest, DrawCorrectsTheSelectionForwardToASelectableCell) {
+TEST_F(TableTest, DrawCorrectsTheSelectionToASelectableCell) {
   Make(6, 8);
   Fill({"#Head", "a", "#Tail"});
   table_->Select(-3, -1);
   Draw();
   EXPECT_EQ(table_->GetSelection(), std::make_pair(1, 0));
 
-  // Past the last selectable cell: the row count, and nothing is highlighted.
+  // Past the last selectable cell, as when the rows shrank below the selection: back to it,
+  // highlighted; on a table emptied, the top.
   table_->Select(2, 0);
   Draw();
-  EXPECT_EQ(table_->GetSelection(), std::make_pair(3, 0));
+  EXPECT_EQ(table_->GetSelection(), std::make_pair(1, 0));
   for (int y = 0; y < 3; ++y) {
-    EXPECT_EQ(screen_->GetContent(0, y).style.Background(),
-              widgets::Styles.PrimitiveBackgroundColor);
+    EXPECT_EQ(
+        screen_->GetContent(0, y).style.Background() == widgets::Styles.PrimitiveBackgroundColor,
+        y != 1)
+        << y;
   }
+  table_->Select(7, 0);
+  Fill({});
+  Draw();
+  EXPECT_EQ(table_->GetSelection(), std::make_pair(0, 0));
 }
 
 TEST_F(TableTest, EmptyTableDrawsOnlyItsBoxAndMovesStayAtOrigin) {
