@@ -27,7 +27,7 @@ void BackToTable(ui::Application& screen) {
 // Enter: the filter keeps its matches and hands the keys to the table; anything else runs
 // a library search and shows its result.
 void OnEnter(ui::Application& screen, client::NotificationSink& notify) {
-  screen.ExpandedView->Select(0, 0);
+  views::ShowFromTop(*screen.ExpandedView);
   if (Showing("BuffSearchView")) {
     screen.App->SetFocus(screen.ExpandedView);
     return;
@@ -81,6 +81,8 @@ void InstallSearchBarHandlers(ui::Application& screen, const std::vector<std::st
   bar.SetChangedFunc([&screen](const std::string& text) {
     if (!Showing("BuffSearchView")) return;
     globals::Matches = fuzzymatch::FindFrom(text, client::FileNodes(globals::DirTree->Children()));
+    // Each key ranks the folder anew: the best matches show, the best one selected.
+    views::ShowFromTop(*screen.ExpandedView);
     views::BUFF_SEARCH_VIEW.Update(*screen.ExpandedView);
   });
   screen.ExpandedView->SetDoneFunc([&screen](term::Key key) {

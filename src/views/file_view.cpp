@@ -92,15 +92,16 @@ void FileView::ShowChildrenContent() {
   widgets::Table& table = *globals::Ui->ExpandedView;
   globals::DirTree = child;
   Update(table);
-  // The new folder opens at its top, whatever row the old one was scrolled to.
-  table.Select(0, 0);
-  table.SetOffset(0, 0);
+  ShowFromTop(table);
 }
 
 void FileView::ShowParentContent() {
   if (globals::DirTree->Parent() == nullptr) return;
   globals::DirTree = globals::DirTree->Parent();
-  Update(*globals::Ui->ExpandedView);
+  widgets::Table& table = *globals::Ui->ExpandedView;
+  Update(table);
+  // The row number stays; the folder shows from its top as far as that row allows.
+  table.ScrollToBeginning();
 }
 
 void FileView::AddToPlaylist() {

@@ -27,7 +27,8 @@ class FileView final : public View {
   void Quit() override;
   // Opens the selected folder at its first row, or queues the selected song and plays it.
   void ShowChildrenContent() override;
-  // Goes up to the parent folder, keeping the selected row number; nothing at the top.
+  // Goes up to the parent folder, keeping the selected row number, shown from its top as far
+  // as that row allows; nothing at the top.
   void ShowParentContent() override;
   void Update(widgets::Table& table) override;
 };

@@ -5,6 +5,7 @@
 
 #include "globals/globals.h"
 #include "term/style.h"
+#include "ui/app.h"
 #include "utils/formatting.h"
 #include "widgets/util.h"
 
@@ -15,7 +16,14 @@ View* CurrentView = nullptr;
 void SetCurrentView(View& view) {
   View* const left = CurrentView;
   CurrentView = &view;
-  if (left != nullptr && left != &view) left->Hide();
+  if (left == nullptr || left == &view) return;
+  left->Hide();
+  if (globals::Ui != nullptr) ShowFromTop(*globals::Ui->ExpandedView);
+}
+
+void ShowFromTop(widgets::Table& table) {
+  table.Select(0, 0);
+  table.ScrollToBeginning();
 }
 
 namespace {

@@ -51,9 +51,13 @@ class View {
 // The active view; start-up makes it the play queue before the event loop runs. Event loop
 // only afterwards.
 extern View* CurrentView;
-// Makes `view` the active one; the one it replaces, if another, is hidden (View::Hide) once
-// `view` is current.
+// Makes `view` the active one. When it replaces another, that one is hidden (View::Hide)
+// once `view` is current, and the main table shows the new one from its top (ShowFromTop).
 void SetCurrentView(View& view);
+
+// The table shows a list anew: its first rows, with the first selectable row selected,
+// whatever it showed and however it was scrolled before.
+void ShowFromTop(widgets::Table& table);
 
 // The colours the views paint with, by the toolkit's names: green (palette 2), purple (5),
 // yellow (11), blue (12) and white (15).

@@ -81,6 +81,14 @@ Table& Table::SetOffset(int row, int column) {
   return *this;
 }
 
+Table& Table::ScrollToBeginning() {
+  rowOffset_ = 0;
+  columnOffset_ = 0;
+  trackEnd_ = false;
+  clampToSelection_ = true;
+  return *this;
+}
+
 bool Table::Selectable(int row, int column) const {
   const TableCellPtr cell = content_->GetCell(row, column);
   return cell && !cell->NotSelectable;

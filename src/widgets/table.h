@@ -49,6 +49,9 @@ class Table : public Box {
 
   std::pair<int, int> GetOffset() const { return {rowOffset_, columnOffset_}; }
   Table& SetOffset(int row, int column);
+  // Back to the first row and column, the last row no longer kept at the bottom, as for a
+  // list shown anew; the next draw scrolls down only as far as the selection needs to show.
+  Table& ScrollToBeginning();
   bool TrackEnd() const { return trackEnd_; }
   // Rows that fitted at the last draw: the page size.
   int VisibleRows() const { return visibleRows_; }

@@ -117,12 +117,13 @@ TEST(Mouse, SelectsPlaysScrollsNavigatesAndSeeks) {
     return Cells(nalvo, kTimeX, kBarRow, 19) == "01:40/03:20(50.00%)";
   })) << nalvo.Text();
 
-  // The navigation bar: "Files" shows the library's top folders, "PlayList" the queue.
+  // The navigation bar: "Files" shows the library's top folders, "PlayList" the queue again,
+  // from its top.
   nalvo.Type(Click(4, kNavbarFirstRow + 1));
   ASSERT_TRUE(
       WaitFrame(nalvo, {OnScreen(nalvo, "Aurora Fields"), OnScreen(nalvo, "Tone 01", false)}));
   nalvo.Type(Click(4, kNavbarFirstRow));
-  ASSERT_TRUE(nalvo.WaitUntil([&] { return RowOf(nalvo, "Tone 15") > 0; })) << nalvo.Text();
+  ASSERT_TRUE(WaitFrame(nalvo, {OnRow(nalvo, "Tone 01", kTableY), SelectionOn(nalvo, kTableY)}));
 
   // With the search bar focused a click does nothing: the selection stays where it was.
   nalvo.Type(Click(kTableX + 3, kTableY + 1));

@@ -110,5 +110,43 @@ TEST(OpeningViews, EveryWayOutOfTheFilterEmptiesIt) {
   ExpectQuitsOnCtrlC(nalvo);
 }
 
+// After a list short enough to fit the table, a long one shown anew shows its first rows with
+// the first row selected, and "l" plays that row's song.
+TEST(OpeningViews, AListShownAnewShowsItsFirstRows) {
+  auto session = StartSession({.prepare = ManyInTheLibraryAndTheQueue});
+  ASSERT_TRUE(session) << session.error().message;
+  PtyTerminal& nalvo = *(*session)->nalvo;
+  const testsupport::RealMpd& mpd = *(*session)->mpd;
+
+  const struct {
+    std::string name;
+    std::string shortList;  // keys that show the top folder, which fits the table
+    bool queue;             // the long list: the queue, else the folder "Many"
+    std::string played;     // the queue position "l" then plays
+  } cases[] = {
+      {"a folder opened", "2", false, "40"},
+      {"the queue shown again", "h", true, "0"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    nalvo.Type(c.shortList);
+    ASSERT_TRUE(TopFolderShown(nalvo));
+    if (c.queue)
+      nalvo.Type("1");
+    else
+      OpenMany(nalvo);
+    ASSERT_TRUE(WaitFrame(nalvo, {RowStarts(nalvo, kTableY, "Track 01", 2, true),
+                                  RowStarts(nalvo, kLastTableRow, "Track 12", 2, false)}));
+    nalvo.Type("l");
+    EXPECT_TRUE(nalvo.WaitUntil(
+        [&] {
+          return mpd.Command("status").value_or("").find("\nsong: " + c.played + "\n") !=
+                 std::string::npos;
+        },
+        3s));
+  }
+  ExpectQuitsOnCtrlC(nalvo);
+}
+
 }  // namespace
 }  // namespace e2e

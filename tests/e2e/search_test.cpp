@@ -217,11 +217,7 @@ TEST(BufferSearch, FiltersTheShownFolderWhileTheUserTypes) {
   nalvo.Type(testsupport::keys::kEnter);
   ASSERT_TRUE(nalvo.WaitUntil([&] { return Focused(nalvo, false); })) << nalvo.Text();
   nalvo.Type("l");
-  // The table held fewer rows than fit, so it shows the new folder's last rows until a
-  // keyboard move brings the selection back into view.
-  ASSERT_TRUE(nalvo.WaitForText("Track 40")) << nalvo.Text();
-  nalvo.Type("g");
-  ASSERT_TRUE(nalvo.WaitForText("Track 01")) << nalvo.Text();
+  ASSERT_TRUE(WaitFrame(nalvo, {OnRow(nalvo, "Track 01", kTableY)}));
   nalvo.Type("/");
   TypeIntoBar(nalvo, "tr");
   std::vector<std::string> best;
@@ -247,9 +243,10 @@ TEST(BufferSearch, FiltersTheShownFolderWhileTheUserTypes) {
       }};
   ASSERT_TRUE(WaitFrame(nalvo, {thirteenWithThree}));
 
-  // Escape in the table leaves the filter: the whole folder again (its last rows, the table
-  // having held fewer than fit), the bar empty.
-  const auto wholeFolder = [&] { return RowOf(nalvo, "Track 24") >= 0; };
+  // Escape in the table leaves the filter: the whole folder again from its top, the bar empty.
+  const auto wholeFolder = [&] {
+    return RowOf(nalvo, "Track 01") == kTableY && RowOf(nalvo, "Track 18") == kTableY + 17;
+  };
   nalvo.Type(testsupport::keys::kEnter);
   ASSERT_TRUE(nalvo.WaitUntil([&] { return Focused(nalvo, false); })) << nalvo.Text();
   nalvo.Type(testsupport::keys::kEscape);

@@ -222,6 +222,23 @@ TEST_F(TableTest, TrackEndPinsTheLastRowsAfterARefillUntilAMoveGoesAbove) {
   EXPECT_FALSE(table_->TrackEnd());
 }
 
+// Scrolled back to the beginning, a list shows from its first row, pinned to its end no
+// longer, and only as far down as the selection needs to show.
+TEST_F(TableTest, ScrollToBeginningShowsTheFirstRowsTheSelectionAllows) {
+  Make(4, 3);
+  Fill({"a0", "a1"});
+  Draw();
+  ASSERT_TRUE(table_->TrackEnd());
+  Fill({"r0", "r1", "r2", "r3", "r4", "r5"});
+  table_->ScrollToBeginning();
+  EXPECT_EQ(Draw(), (std::vector<std::string>{"r0  ", "r1  ", "r2  "}));
+  EXPECT_FALSE(table_->TrackEnd());
+
+  table_->Select(4, 0);
+  table_->ScrollToBeginning();
+  EXPECT_EQ(Draw(), (std::vector<std::string>{"r2  ", "r3  ", "r4  "}));
+}
+
 // A press selects the row drawn under it, wherever the view is scrolled; rows that cannot be
 // selected, the space below the last row and the border take nothing.
 TEST_F(TableTest, APressSelectsTheRowUnderIt) {
