@@ -104,6 +104,17 @@ Condition OnRow(const testsupport::PtyTerminal& terminal, const std::string& tex
           [&terminal, text, row] { return RowOf(terminal, text) == row; }};
 }
 
+Condition RowStarts(const testsupport::PtyTerminal& terminal, int y, const std::string& text,
+                    int colour, bool selected) {
+  return {"\"" + text + "\" on row " + std::to_string(y) + (selected ? ", selected" : ""),
+          [&terminal, y, text, colour, selected] {
+            const testsupport::EmulatedCell cell = terminal.Cell(kTableX, y);
+            return Cells(terminal, kTableX, y, static_cast<int>(text.size())) == text &&
+                   (selected ? cell.background == Palette(colour) && cell.foreground == Palette(0)
+                             : cell.foreground == Palette(colour));
+          }};
+}
+
 bool AnyNotice(const testsupport::PtyTerminal& terminal) {
   for (int y = 1; y <= 3; ++y)
     for (int x = 20; x < terminal.Screen().Cols(); ++x)
@@ -177,6 +188,11 @@ core::Result<void> AddManyTracks(testsupport::RealMpd& mpd) {
       return written;
   }
   return mpd.Update();
+}
+
+core::Result<void> QueueManyTracks(testsupport::RealMpd& mpd) {
+  if (auto added = AddManyTracks(mpd); !added) return added;
+  return Commands(mpd, {"add \"Many\""});
 }
 
 std::unique_ptr<testsupport::PtyTerminal> StartOnIdleServer(testsupport::FakeMpd& mpd,

@@ -67,6 +67,11 @@ Condition CellsShow(const testsupport::PtyTerminal& terminal, int x, int y, int 
 // The first row whose text contains `text` is `row` (-1: no row), as RowOf finds it.
 Condition OnRow(const testsupport::PtyTerminal& terminal, const std::string& text, int row);
 
+// The main table's screen row `y` starts with the ASCII `text`, in palette colour `colour`, or
+// selected: black on that colour.
+Condition RowStarts(const testsupport::PtyTerminal& terminal, int y, const std::string& text,
+                    int colour, bool selected);
+
 // Whether any notification box is up: a black patch in rows 1 to 3, right of the
 // navigation bar's column.
 bool AnyNotice(const testsupport::PtyTerminal& terminal);
@@ -142,6 +147,8 @@ core::Result<void> AddLongSongs(testsupport::RealMpd& mpd, const std::vector<Lon
 // ("Many Artist"), on one album ("Many"), and rescans the library: a folder longer than the
 // main table.
 core::Result<void> AddManyTracks(testsupport::RealMpd& mpd);
+// AddManyTracks, then the forty songs queued in order.
+core::Result<void> QueueManyTracks(testsupport::RealMpd& mpd);
 
 // Scripts `mpd` as an idle server with one song in its library, an empty queue and `status`
 // as its status reply, and starts nalvo against it in a private home (kept in `home`).

@@ -21,8 +21,8 @@ constexpr int kLastTableRow = kTableY + 11;
 // The top folder of the fixture library with "Many" beside it, and the queue holding "Many"'s
 // forty songs, each repeated alone once played (so that the one playing stays put).
 core::Result<void> ManyInTheLibraryAndTheQueue(testsupport::RealMpd& mpd) {
-  if (auto added = AddManyTracks(mpd); !added) return added;
-  return Commands(mpd, {"add \"Many\"", "repeat 1", "single 1"});
+  if (auto queued = QueueManyTracks(mpd); !queued) return queued;
+  return Commands(mpd, {"repeat 1", "single 1"});
 }
 
 Condition BarFocused(const PtyTerminal& nalvo, bool focused) {
@@ -32,19 +32,6 @@ Condition BarFocused(const PtyTerminal& nalvo, bool focused) {
 
 Condition BarShows(const PtyTerminal& nalvo, const std::string& text) {
   return CellsShow(nalvo, 1, 1, 8, text + std::string(8 - text.size(), ' '));
-}
-
-// The screen row `y` of the main table starts with `text`, selected (black on `colour`) or
-// not.
-Condition RowStarts(const PtyTerminal& nalvo, int y, const std::string& text, int colour,
-                    bool selected) {
-  return {"\"" + text + "\" on row " + std::to_string(y) + (selected ? ", selected" : ""),
-          [&nalvo, y, text, colour, selected] {
-            const testsupport::EmulatedCell cell = nalvo.Cell(kTableX, y);
-            return Cells(nalvo, kTableX, y, static_cast<int>(text.size())) == text &&
-                   (selected ? cell.background == Palette(colour) && cell.foreground == Palette(0)
-                             : cell.foreground == Palette(colour));
-          }};
 }
 
 // The top folder on screen, whole.

@@ -24,15 +24,6 @@ Condition StatusShows(const PtyTerminal& nalvo, const std::string& text) {
           [&nalvo, text] { return nalvo.Row(kStatusRow).find(text) != std::string::npos; }};
 }
 
-// The screen row `y` of the main table shows `title` first, selected: black on its green.
-Condition SelectedTitle(const PtyTerminal& nalvo, int y, const std::string& title) {
-  return {"\"" + title + "\" selected on row " + std::to_string(y), [&nalvo, y, title] {
-            return Cells(nalvo, kTableX, y, static_cast<int>(title.size())) == title &&
-                   nalvo.Cell(kTableX, y).background == Palette(2) &&
-                   nalvo.Cell(kTableX, y).foreground == Palette(0);
-          }};
-}
-
 // Another client moves the volume or switches a mode; the next key goes on from what it set,
 // and two keys at once go on from each other.
 TEST(OtherClients, KeysGoOnFromTheVolumeAndModesTheServerHasNow) {
@@ -73,24 +64,21 @@ TEST(OtherClients, KeysGoOnFromTheVolumeAndModesTheServerHasNow) {
 // Another client shortens the queue below the selected row: the selection moves to the last
 // row, on screen, and "d" removes that song.
 TEST(OtherClients, TheSelectionStaysOnAShortenedQueue) {
-  auto session = StartSession({.prepare = [](testsupport::RealMpd& mpd) -> core::Result<void> {
-    if (auto added = AddManyTracks(mpd); !added) return added;
-    return Commands(mpd, {"add \"Many\""});
-  }});
+  auto session = StartSession({.prepare = QueueManyTracks});
   ASSERT_TRUE(session) << session.error().message;
   PtyTerminal& nalvo = *(*session)->nalvo;
   const testsupport::RealMpd& mpd = *(*session)->mpd;
 
   nalvo.Type("G");
-  ASSERT_TRUE(WaitFrame(nalvo, {SelectedTitle(nalvo, kLastTableRow, "Track 40")}));
+  ASSERT_TRUE(WaitFrame(nalvo, {RowStarts(nalvo, kLastTableRow, "Track 40", 2, true)}));
   ASSERT_TRUE(mpd.Command("delete 20:40"));
   ASSERT_TRUE(WaitFrame(nalvo,
-                        {SelectedTitle(nalvo, kLastTableRow, "Track 20"),
+                        {RowStarts(nalvo, kLastTableRow, "Track 20", 2, true),
                          CellsShow(nalvo, kTableX, kLastTableRow - 1, 8, "Track 19")},
                         3s));
 
   nalvo.Type("d");
-  ASSERT_TRUE(WaitFrame(nalvo, {SelectedTitle(nalvo, kLastTableRow, "Track 19")}, 3s));
+  ASSERT_TRUE(WaitFrame(nalvo, {RowStarts(nalvo, kLastTableRow, "Track 19", 2, true)}, 3s));
   const std::string queue = mpd.Command("playlistinfo").value_or("");
   EXPECT_EQ(queue.find("Track 20"), std::string::npos) << queue;
   EXPECT_NE(queue.find("file: Many/Track 19.mp3"), std::string::npos) << queue;

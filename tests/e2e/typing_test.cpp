@@ -16,10 +16,7 @@ using testsupport::PtyTerminal;
 // A box that comes and goes while the bar has the focus leaves it there: the letters typed
 // meanwhile are text in the bar, not commands ("c" would clear the queue, "d" remove a song).
 TEST(Typing, ABoxLeavesTheKeysWithTheSearchBar) {
-  auto session = StartSession({.prepare = [](testsupport::RealMpd& mpd) -> core::Result<void> {
-    if (auto added = AddManyTracks(mpd); !added) return added;
-    return Commands(mpd, {"add \"Many\""});
-  }});
+  auto session = StartSession({.prepare = QueueManyTracks});
   ASSERT_TRUE(session) << session.error().message;
   PtyTerminal& nalvo = *(*session)->nalvo;
   const testsupport::RealMpd& mpd = *(*session)->mpd;
