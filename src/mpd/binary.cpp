@@ -86,6 +86,12 @@ core::Result<std::string> Connection::ReadBinary(BinaryCommand command, std::str
   if (path.find_first_of(std::string_view("\r\n\0", 3)) != std::string::npos)
     return core::Fail("a song path holds a line break or NUL character");
   std::lock_guard lock(mutex_);
+  return Reopening([&] { return ReadBinaryOnce(command, path, maxBytes); });
+}
+
+core::Result<std::string> Connection::ReadBinaryOnce(BinaryCommand command,
+                                                     const std::string& path,
+                                                     std::size_t maxBytes) {
   if (!conn_) return NotConnected();
   mpd_connection* c = conn_.get();
   const std::chrono::milliseconds deadline = limits_.deadline;

@@ -71,13 +71,20 @@ bool Connection::SendList(std::span<const Command* const> commands) {
 
 core::Result<std::size_t> Connection::ExchangeList(std::span<const Command* const> commands,
                                                    std::span<core::Result<Reply>* const> results) {
+  return Reopening([&] { return ExchangeListOnce(commands, results); });
+}
+
+core::Result<std::size_t> Connection::ExchangeListOnce(
+    std::span<const Command* const> commands, std::span<core::Result<Reply>* const> results) {
   if (!conn_) return NotConnected();
   mpd_connection* c = conn_.get();
   const std::chrono::milliseconds deadline = limits_.deadline;
   watchdog_.Arm(mpd_connection_get_fd(c), deadline);
   if (!SendList(commands)) {
-    // The server may hold a half-sent list; nothing later on this socket can be trusted.
+    // The server may hold a half-sent list; nothing later on this socket can be trusted. One
+    // that hung up while it was sent ran none of it.
     const bool expired = watchdog_.Disarm();
+    unanswered_ = !expired && HungUpUnanswered(c);
     core::Error error = ReadFailure(expired, false, deadline);
     Drop(error.message);
     return std::unexpected(error);
@@ -107,6 +114,9 @@ core::Result<std::size_t> Connection::ExchangeList(std::span<const Command* cons
       *results[i] = std::move(reply);
       return i + 1;
     }
+    // Nothing of the first reply came: the server ran none of the list.
+    unanswered_ = end == ReadEnd::kFailed && !expired && i == 0 &&
+                  budget == limits_.maxReplyBytes && HungUpUnanswered(c);
     return std::unexpected(ReadFailure(expired, end == ReadEnd::kTooLarge, deadline));
   }
   const bool finished = FinishList(c);

@@ -7,13 +7,15 @@
 #include <mpd/client.h>
 #include <sys/socket.h>
 
+#include <cerrno>
 #include <utility>
 
 namespace mpd {
 
 core::Result<std::unique_ptr<Connection>> Connection::Open(const Address& address,
-                                                           std::chrono::milliseconds timeout) {
-  auto conn = Connect(address, TimeoutMs(timeout));
+                                                           std::chrono::milliseconds timeout,
+                                                           const std::stop_token& stop) {
+  auto conn = Connect(address, TimeoutMs(timeout), stop);
   if (!conn) return std::unexpected(conn.error());
   return std::unique_ptr<Connection>(new Connection(address, timeout, std::move(*conn)));
 }
@@ -42,6 +44,12 @@ bool Connection::Connected() {
   return conn_ != nullptr;
 }
 
+std::optional<core::Error> Connection::LossReason() {
+  std::lock_guard lock(mutex_);
+  if (conn_) return std::nullopt;
+  return NotConnected().error();
+}
+
 void Connection::SetLimits(const Limits& limits) {
   std::lock_guard lock(mutex_);
   limits_ = limits;
@@ -61,12 +69,13 @@ void Connection::LimitTags(std::vector<std::string> tags) {
 
 void Connection::Hurry(std::chrono::milliseconds limit) {
   watchdog_.Hurry(limit);
+  hurried_.request_stop();
 }
 
-core::Result<void> Connection::Reconnect() {
+core::Result<void> Connection::Reconnect(const std::stop_token& stop) {
   std::lock_guard lock(mutex_);
   SayGoodbye();
-  return Redial();
+  return Redial(stop);
 }
 
 void Connection::Close() {
@@ -77,8 +86,13 @@ void Connection::Close() {
   }
 }
 
-core::Result<void> Connection::Redial() {
-  auto conn = Connect(address_, TimeoutMs(timeout_));
+core::Result<void> Connection::Redial(const std::stop_token& stop) {
+  // Either stop ends the connect: the caller's, or Hurry's.
+  std::stop_source either;
+  const auto forward = [&either] { either.request_stop(); };
+  const std::stop_callback byCaller(stop, forward);
+  const std::stop_callback byHurry(hurried_.get_token(), forward);
+  auto conn = Connect(address_, TimeoutMs(timeout_), either.get_token());
   if (!conn) {
     lost_ = conn.error().message;
     return std::unexpected(conn.error());
@@ -95,9 +109,19 @@ void Connection::SendTagLimits() {
   Command enable{"tagtypes", {"enable"}};
   enable.args.insert(enable.args.end(), tags_.begin(), tags_.end());
   // A server without these commands refuses them and sends every tag: nothing lost.
+  // On the socket just opened: a server that hangs up on these is lost, not reopened.
   const EntrySink ignore = [](Attributes&) {};
-  (void)Exchange(clear, limits_.deadline, ignore);
-  if (conn_) (void)Exchange(enable, limits_.deadline, ignore);
+  (void)ExchangeOnce(clear, limits_.deadline, ignore);
+  if (conn_) (void)ExchangeOnce(enable, limits_.deadline, ignore);
+}
+
+bool Connection::ClosedByServer() {
+  // Between requests nothing is waiting on a socket in step with the server: a readable end
+  // of stream (or a reset) means the server has closed it. Never waits.
+  char byte = 0;
+  const ssize_t n =
+      ::recv(mpd_connection_get_fd(conn_.get()), &byte, 1, MSG_PEEK | MSG_DONTWAIT);
+  return n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR);
 }
 
 void Connection::SayGoodbye() {

@@ -8,7 +8,11 @@
 // while the event loop and the cover-art task talk to the server at the same time.
 // Every request has two time limits: one between reads, and one for the whole request (a
 // server that trickles a line every few seconds must not hold a draw for ever); a request
-// past either counts as a lost connection. A reply may hold at most so many bytes (a reply
+// past either counts as a lost connection. A socket the server closed meanwhile (it drops
+// clients that stay silent for its connection_timeout, and every client when it restarts) is
+// no loss: the request opens the connection anew and goes out on the new socket, and a
+// command the server hung up on before answering a byte (so it cannot have run it) is sent
+// once more there (see Run). A reply may hold at most so many bytes (a reply
 // that never ends must not eat all memory). A reply line too long for libmpdclient (4 KiB)
 // costs only the entry it stands in: the reply is cut there, the connection opened anew.
 // Destroying the connection sends "close" and closes the socket.
@@ -20,8 +24,10 @@
 #include <mutex>
 #include <optional>
 #include <span>
+#include <stop_token>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "core/error.h"
@@ -71,9 +77,10 @@ class Connection {
   // in with it before anything else is sent. Errors name the address and the cause (for a
   // refused password, the server's text).
   // `timeout` limits the connect and every later request; it is rounded up to whole
-  // seconds (see TimeoutMs).
+  // seconds (see TimeoutMs). A stop on `stop` gives the connect up at once.
   static core::Result<std::unique_ptr<Connection>> Open(
-      const Address& address, std::chrono::milliseconds timeout = kDefaultTimeout);
+      const Address& address, std::chrono::milliseconds timeout = kDefaultTimeout,
+      const std::stop_token& stop = {});
 
   // Wraps a libmpdclient connection made elsewhere (over a socket pair, by the fuzzing
   // harness); `address` only names it in messages, and a reconnect tries it.
@@ -93,6 +100,13 @@ class Connection {
   // transport failure (server gone, time limit passed) breaks the connection: this and later calls
   // fail until Reconnect. An argument holding a line break is refused before anything is sent.
   // A reply cut by a line that is too long is returned as far as it came.
+  // Before sending, a socket the server has closed is replaced by a new one (as Reconnect
+  // makes it); a command the server hangs up on while it is sent, or before a byte of its reply
+  // came, is sent once more on a new socket. Never after part of a reply: the server may have
+  // run it. That new socket failing too is a transport failure as above. The same holds for
+  // RunList and RunEach; Stream, Browse and ReadBinary replace a closed socket before sending
+  // but do not send again (a hang-up after a long list's request is how mpd refuses a reply
+  // too large for its output buffer, which the listing answers by asking in parts).
   core::Result<Reply> Run(const Command& command);
   core::Result<Reply> Run(std::string_view name, std::initializer_list<std::string_view> args = {});
 
@@ -127,6 +141,9 @@ class Connection {
   // Whether the socket is still open: false once a transport failure (or Close) dropped it,
   // until Reconnect.
   bool Connected();
+  // Why the socket was dropped, as the requests that fail meanwhile say; nothing while it is
+  // open.
+  std::optional<core::Error> LossReason();
 
   void SetLimits(const Limits& limits);
 
@@ -138,8 +155,9 @@ class Connection {
   // travel. A server that does not know the command keeps sending all of them.
   void LimitTags(std::vector<std::string> tags);
 
-  // From now on every request gives up after `limit`, the one waiting now included; called
-  // from any thread when the program is on its way out (Ctrl-C), so that no server holds it.
+  // From now on every request gives up after `limit`, the one waiting now included, and no
+  // connect waits at all (one waiting now gives up); called from any thread when the program
+  // is on its way out (Ctrl-C), so that no server holds it.
   void Hurry(std::chrono::milliseconds limit);
 
   // Waits until the server reports a change ("idle") and returns what changed ("player",
@@ -175,8 +193,9 @@ class Connection {
   core::Result<std::vector<core::Result<Reply>>> RunEach(std::span<const Command> commands);
 
   // Closes the current socket (sending "close" first while it is still in step with the
-  // server) and connects again to the same address with the same time limit (and password).
-  core::Result<void> Reconnect();
+  // server) and connects again to the same address with the same time limit (and password,
+  // and tag limits). A stop on `stop` (or Hurry) gives the connect up at once.
+  core::Result<void> Reconnect(const std::stop_token& stop = {});
 
   // Sends "close" and closes the socket; later calls fail until Reconnect. Safe to call
   // more than once.
@@ -188,18 +207,33 @@ class Connection {
   Connection(Address address, std::chrono::milliseconds timeout, ConnectionPtr conn);
 
   // The helpers below run with mutex_ held.
-  // One command and its reply on the current socket, under the watchdog.
+  // Runs `request` (an exchange on the current socket) on a socket the server has not
+  // closed: one it closed is replaced first. When the request sets unanswered_ (the server
+  // hung up before answering), it runs once more on a new socket.
+  template <typename Request>
+  auto Reopening(Request request) -> decltype(request());
+  // Whether the server has closed the current socket: its end of the stream is waiting to
+  // be read.
+  bool ClosedByServer();
+  // One command and its reply (Reopening), and the same on the current socket alone.
   core::Result<Streamed> Exchange(const Command& command, std::chrono::milliseconds deadline,
                                   const EntrySink& sink);
+  core::Result<Streamed> ExchangeOnce(const Command& command, std::chrono::milliseconds deadline,
+                                      const EntrySink& sink);
   // The same for a long list, read past libmpdclient in large chunks; its errors read as
   // Exchange's would. `withDirectories`: as Browse.
   core::Result<Streamed> ExchangeLong(const Command& command, std::chrono::milliseconds deadline,
                                       const EntrySink& sink, bool withDirectories);
   // Sends `commands` as one list and reads their replies into `results` (indexed as
   // `commands`) up to the first refusal. Returns how many commands got a result, refused one
-  // included; fails when the connection does.
+  // included; fails when the connection does. ExchangeListOnce: on the current socket alone.
   core::Result<std::size_t> ExchangeList(std::span<const Command* const> commands,
                                          std::span<core::Result<Reply>* const> results);
+  core::Result<std::size_t> ExchangeListOnce(std::span<const Command* const> commands,
+                                             std::span<core::Result<Reply>* const> results);
+  // ReadBinary on the current socket alone.
+  core::Result<std::string> ReadBinaryOnce(BinaryCommand command, const std::string& path,
+                                           std::size_t maxBytes);
   // Writes `commands` as one command list; false when that failed.
   bool SendList(std::span<const Command* const> commands);
   // The error for a read that ended short: the watchdog, the size limit or the connection
@@ -209,8 +243,9 @@ class Connection {
   // far as it came, and the socket, out of step with the rest of the reply, makes way for a
   // new one. Returns what went to the sink, marked cut; fails when no new socket came.
   core::Result<Streamed> CutShort(EntryGatherer& gatherer);
-  // Connects again (after a cut or for Reconnect) and asks for the limited tags.
-  core::Result<void> Redial();
+  // Connects again (after a cut, a hang-up or for Reconnect) and asks for the limited tags.
+  // The connect gives up at a stop on `stop` or on Hurry.
+  core::Result<void> Redial(const std::stop_token& stop = {});
   void SendTagLimits();
   // Sends "close" (best effort) and frees the socket.
   void SayGoodbye();
@@ -233,6 +268,10 @@ class Connection {
   Limits limits_;
   std::vector<std::string> tags_;  // empty: all tags
   std::atomic<bool> largeRepliesDropped_{false};
+  // Set by an exchange that failed because the server hung up on its request unanswered.
+  bool unanswered_ = false;
+  // Stopped by Hurry: a connect on the way gives up.
+  std::stop_source hurried_;
   // Interrupt may come from any thread at any moment, also while the thread holding mutex_
   // closes the socket: both hold liveMutex_, so that a shutdown never reaches a descriptor
   // closed meanwhile, whose number may already be another socket's. Never held while
@@ -243,5 +282,18 @@ class Connection {
   // socket down only while armed, under its own lock, so never one closed or reused since.
   Watchdog watchdog_;  // after everything it may see
 };
+
+template <typename Request>
+auto Connection::Reopening(Request request) -> decltype(request()) {
+  if (conn_ && ClosedByServer()) {
+    Lose(Loss::kClosed);
+    if (auto again = Redial(); !again) return std::unexpected(again.error());
+  }
+  unanswered_ = false;
+  auto result = request();
+  if (result || !std::exchange(unanswered_, false)) return result;
+  if (auto again = Redial(); !again) return std::unexpected(again.error());
+  return request();
+}
 
 }  // namespace mpd

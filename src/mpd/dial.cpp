@@ -1,5 +1,6 @@
 #include "mpd/dial.h"
 
+#include <mpd/async.h>
 #include <mpd/client.h>
 #include <netdb.h>
 #include <netinet/in.h>
@@ -13,6 +14,7 @@
 #include <system_error>
 
 #include "mpd/command.h"
+#include "mpd/open_socket.h"
 
 namespace mpd {
 namespace {
@@ -43,40 +45,39 @@ core::Result<HostPort> SplitHostPort(const std::string& address) {
   }
   if (portText.empty()) return core::Fail("no port in address " + Quoted(address));
   if (host.empty()) return core::Fail("no host in address " + Quoted(address));
-  // libmpdclient takes a host starting with "/" or "@" for a local socket; a TCP type
-  // must not end up there.
+  // A host starting with "/" or "@" would be a local socket to other clients: refused
+  // rather than guessed at.
   if (host.front() == '/' || host.front() == '@')
     return core::Fail("not a host name in address " + Quoted(address));
 
   unsigned port = 0;
   const char* end = portText.data() + portText.size();
   auto [ptr, ec] = std::from_chars(portText.data(), end, port);
-  // Port 0 would make libmpdclient fall back to its default port and environment.
+  // Port 0 would mean "the default" to other clients: refused rather than guessed at.
   if (ec != std::errc() || ptr != end || port == 0 || port > 65535)
     return core::Fail("invalid port " + Quoted(portText) + " in address " + Quoted(address));
   return HostPort{std::string(host), port};
 }
 
-// The text of a failed connect, with the greeting check named plainly.
-core::Error ConnectError(mpd_connection* c, const std::string& address) {
-  switch (mpd_connection_get_error(c)) {
-    case MPD_ERROR_MALFORMED:
-      return {"server at " + Quoted(address) + " did not greet as MPD"};
-    case MPD_ERROR_TIMEOUT:
-      return {"server at " + Quoted(address) + " did not answer in time"};
-    default:
-      return {"could not connect to " + Quoted(address) + ": " +
-              mpd_connection_get_error_message(c)};
-  }
+// The text of a greeting libmpdclient refused.
+core::Error GreetingError(mpd_connection* c, const std::string& address) {
+  if (mpd_connection_get_error(c) == MPD_ERROR_MALFORMED)
+    return {"server at " + Quoted(address) + " did not greet as MPD"};
+  return {"could not connect to " + Quoted(address) + ": " + mpd_connection_get_error_message(c)};
 }
 
-// One attempt: libmpdclient connects, reads the greeting and checks "OK MPD".
-core::Result<ConnectionPtr> Dial(const char* host, unsigned port, unsigned timeoutMs,
-                                 const std::string& address) {
-  ConnectionPtr conn(mpd_connection_new(host, port, timeoutMs));
+// libmpdclient takes over the socket once it is open and the server has greeted: it checks
+// the greeting ("OK MPD ...") and reads every reply from there on.
+core::Result<ConnectionPtr> TakeOver(Greeted greeted, unsigned timeoutMs,
+                                     const std::string& address) {
+  mpd_async* async = mpd_async_new(greeted.fd.Get());
+  if (async == nullptr) return core::Fail("out of memory connecting to " + Quoted(address));
+  greeted.fd.Release();  // the connection closes it from now on
+  ConnectionPtr conn(mpd_connection_new_async(async, greeted.greeting.c_str()));
   if (!conn) return core::Fail("out of memory connecting to " + Quoted(address));
   if (mpd_connection_get_error(conn.get()) != MPD_ERROR_SUCCESS)
-    return std::unexpected(ConnectError(conn.get(), address));
+    return std::unexpected(GreetingError(conn.get(), address));
+  mpd_connection_set_timeout(conn.get(), timeoutMs);
   // A command goes out in one small write and waits for its reply: Nagle's algorithm would
   // hold the next command back for the previous reply's acknowledgement (40 ms on
   // loopback). A local socket refuses the option, which costs nothing.
@@ -85,54 +86,38 @@ core::Result<ConnectionPtr> Dial(const char* host, unsigned port, unsigned timeo
   return conn;
 }
 
-// "tcp4" and "tcp6": the host is resolved here, restricted to one address family, and
-// libmpdclient is given the numeric addresses one by one.
-core::Result<ConnectionPtr> DialFamily(const HostPort& target, int family, unsigned timeoutMs,
-                                       const std::string& address) {
-  addrinfo hints{};
-  hints.ai_family = family;
-  hints.ai_socktype = SOCK_STREAM;
-  addrinfo* found = nullptr;
-  std::string service = std::to_string(target.port);
-  if (int rc = getaddrinfo(target.host.c_str(), service.c_str(), &hints, &found); rc != 0)
-    return core::Fail("cannot resolve " + Quoted(target.host) + " as an " +
-                      (family == AF_INET ? "IPv4" : "IPv6") + " address: " + gai_strerror(rc));
-  std::unique_ptr<addrinfo, decltype(&freeaddrinfo)> owner(found, &freeaddrinfo);
-
-  core::Result<ConnectionPtr> result = core::Fail("no address for " + Quoted(address));
-  for (const addrinfo* ai = found; ai != nullptr; ai = ai->ai_next) {
-    char numeric[NI_MAXHOST];
-    if (getnameinfo(ai->ai_addr, ai->ai_addrlen, numeric, sizeof numeric, nullptr, 0,
-                    NI_NUMERICHOST) != 0)
-      continue;
-    result = Dial(numeric, target.port, timeoutMs, address);
-    if (result) break;
-  }
-  return result;
-}
-
-// Opens the socket to the server and reads its greeting.
-core::Result<ConnectionPtr> Reach(const Address& address, unsigned timeoutMs) {
+// Where the socket goes for `address`.
+core::Result<SocketTarget> TargetOf(const Address& address) {
   const std::string& type = address.networkType;
   if (type == "unix") {
     if (address.address.empty()) return core::Fail("no socket path given for MPD");
     std::string path = address.address;
-    // "@name" is an abstract socket; any other path must be absolute for libmpdclient to
-    // take it for a socket rather than a host name.
+    // "@name" is an abstract socket; a relative path is taken from the working directory.
     if (path.front() != '/' && path.front() != '@') {
       std::error_code ec;
       path = std::filesystem::absolute(path, ec).string();
       if (ec) return core::Fail("cannot resolve socket path " + Quoted(address.address));
     }
-    return Dial(path.c_str(), 0, timeoutMs, address.address);
+    return SocketTarget{.path = std::move(path), .host = {}, .port = 0, .family = 0};
   }
   if (type == "tcp" || type == "tcp4" || type == "tcp6") {
     auto target = SplitHostPort(address.address);
     if (!target) return std::unexpected(target.error());
-    if (type == "tcp") return Dial(target->host.c_str(), target->port, timeoutMs, address.address);
-    return DialFamily(*target, type == "tcp4" ? AF_INET : AF_INET6, timeoutMs, address.address);
+    const int family = type == "tcp" ? AF_UNSPEC : type == "tcp4" ? AF_INET : AF_INET6;
+    return SocketTarget{
+        .path = {}, .host = std::move(target->host), .port = target->port, .family = family};
   }
   return core::Fail("unsupported network type " + Quoted(type));
+}
+
+// Opens the socket to the server and reads its greeting.
+core::Result<ConnectionPtr> Reach(const Address& address, unsigned timeoutMs,
+                                  const std::stop_token& stop) {
+  auto target = TargetOf(address);
+  if (!target) return std::unexpected(target.error());
+  auto greeted = OpenSocket(*target, std::chrono::milliseconds(timeoutMs), stop, address.address);
+  if (!greeted) return std::unexpected(greeted.error());
+  return TakeOver(std::move(*greeted), timeoutMs, address.address);
 }
 
 // `text` with every occurrence of `secret` blotted out: what a server says about a refused
@@ -173,9 +158,13 @@ void ConnectionDeleter::operator()(mpd_connection* c) const {
   mpd_connection_free(c);
 }
 
-core::Result<ConnectionPtr> Connect(const Address& address, unsigned timeoutMs) {
-  auto conn = Reach(address, timeoutMs);
+core::Result<ConnectionPtr> Connect(const Address& address, unsigned timeoutMs,
+                                    const std::stop_token& stop) {
+  auto conn = Reach(address, timeoutMs, stop);
   if (!conn || address.password.empty()) return conn;
+  // A stop while the server answers the password ends the wait: the socket is shut down.
+  const int fd = mpd_connection_get_fd(conn->get());
+  const std::stop_callback giveUp(stop, [fd] { ::shutdown(fd, SHUT_RDWR); });
   if (auto in = LogIn(conn->get(), address); !in) return std::unexpected(in.error());
   return conn;
 }

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <memory>
+#include <stop_token>
 #include <string>
 #include <string_view>
 
@@ -38,8 +39,10 @@ using ConnectionPtr = std::unique_ptr<mpd_connection, ConnectionDeleter>;
 
 // Connects, checks the greeting ("OK MPD ...") and, when the address has a password, logs in
 // with it before anything else is sent. Errors name the address and the cause (for a refused
-// password, the server's text). `timeoutMs` as TimeoutMs gives it.
-core::Result<ConnectionPtr> Connect(const Address& address, unsigned timeoutMs);
+// password, the server's text). `timeoutMs` as TimeoutMs gives it, for each wait on the way.
+// A stop on `stop` gives up at once, whichever step is waiting.
+core::Result<ConnectionPtr> Connect(const Address& address, unsigned timeoutMs,
+                                    const std::stop_token& stop = {});
 
 // The time limit as libmpdclient is given it. Debian's libmpdclient 2.20 reads the part
 // below one second as microseconds (a limit of 200 ms fires after 0.2 ms, one of 1500 ms

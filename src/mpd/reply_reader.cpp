@@ -3,6 +3,7 @@
 #include <mpd/async.h>
 #include <mpd/client.h>
 
+#include <cerrno>
 #include <string_view>
 
 namespace mpd {
@@ -42,6 +43,15 @@ bool LineTooLong(mpd_connection* c) {
   return mpd_connection_get_error(c) == MPD_ERROR_MALFORMED &&
          std::string_view(mpd_connection_get_error_message(c)).find("too large") !=
              std::string_view::npos;
+}
+
+bool HungUpUnanswered(mpd_connection* c) {
+  const enum mpd_error code = mpd_connection_get_error(c);
+  const int cause = code == MPD_ERROR_SYSTEM ? mpd_connection_get_system_error(c) : 0;
+  // Writing to a socket the server closed resets it: the next read says so.
+  if (code != MPD_ERROR_CLOSED && cause != EPIPE && cause != ECONNRESET) return false;
+  char byte = 0;
+  return mpd_async_recv_raw(mpd_connection_get_async(c), &byte, 1) == 0;
 }
 
 void TakeReadAhead(mpd_connection* c, LineReader& reader) {

@@ -31,6 +31,11 @@ bool FinishList(mpd_connection* c);
 // Whether libmpdclient gave up on a line too long for it.
 bool LineTooLong(mpd_connection* c);
 
+// Whether the request failed because the server hung up (closed or reset the socket) with
+// nothing of a reply line left unread in libmpdclient's buffer. Takes what is there: only
+// for a connection about to be dropped.
+bool HungUpUnanswered(mpd_connection* c);
+
 // Moves what libmpdclient read from the socket beyond the last reply into `reader`, which
 // reads on from there.
 void TakeReadAhead(mpd_connection* c, LineReader& reader);

@@ -57,14 +57,16 @@ core::Result<Streamed> Connection::Stream(const Command& command, const EntrySin
                                           std::optional<std::chrono::milliseconds> deadline) {
   if (auto ok = CheckCommand(command); !ok) return std::unexpected(ok.error());
   std::lock_guard lock(mutex_);
-  return ExchangeLong(command, deadline.value_or(limits_.deadline), sink, false);
+  return Reopening(
+      [&] { return ExchangeLong(command, deadline.value_or(limits_.deadline), sink, false); });
 }
 
 core::Result<Streamed> Connection::Browse(const Command& command, const EntrySink& sink,
                                           std::optional<std::chrono::milliseconds> deadline) {
   if (auto ok = CheckCommand(command); !ok) return std::unexpected(ok.error());
   std::lock_guard lock(mutex_);
-  return ExchangeLong(command, deadline.value_or(limits_.deadline), sink, true);
+  return Reopening(
+      [&] { return ExchangeLong(command, deadline.value_or(limits_.deadline), sink, true); });
 }
 
 core::Result<std::vector<std::string>> Connection::Idle() {
@@ -84,6 +86,12 @@ core::Result<std::vector<std::string>> Connection::Idle() {
 core::Result<Streamed> Connection::Exchange(const Command& command,
                                             std::chrono::milliseconds deadline,
                                             const EntrySink& sink) {
+  return Reopening([&] { return ExchangeOnce(command, deadline, sink); });
+}
+
+core::Result<Streamed> Connection::ExchangeOnce(const Command& command,
+                                                std::chrono::milliseconds deadline,
+                                                const EntrySink& sink) {
   if (!conn_) return NotConnected();
   mpd_connection* c = conn_.get();
   watchdog_.Arm(mpd_connection_get_fd(c), deadline);
@@ -94,6 +102,9 @@ core::Result<Streamed> Connection::Exchange(const Command& command,
   const bool expired = watchdog_.Disarm();
   if (end == ReadEnd::kComplete && !expired) return Streamed{gatherer.Handed()};
   if (end == ReadEnd::kFailed && !expired && LineTooLong(c)) return CutShort(gatherer);
+  // Not a pair of the reply came, nor part of a line: the server did not answer at all.
+  unanswered_ = end == ReadEnd::kFailed && !expired && budget == limits_.maxReplyBytes &&
+                HungUpUnanswered(c);
   return std::unexpected(ReadFailure(expired, end == ReadEnd::kTooLarge, deadline));
 }
 

@@ -48,6 +48,10 @@ FakeMpd::Response FakeMpd::Drop() {
   return Response{Response::Kind::kDrop, {}, 0, {}};
 }
 
+FakeMpd::Response FakeMpd::Cut(std::string part) {
+  return Response{Response::Kind::kCut, std::move(part), 0, {}};
+}
+
 FakeMpd::Response FakeMpd::Stream(std::string line, std::chrono::milliseconds every) {
   return Response{Response::Kind::kStream, std::move(line), 0, every};
 }
@@ -136,6 +140,12 @@ bool FakeMpd::WaitForReceived(std::string_view line, std::chrono::milliseconds t
   });
 }
 
+void FakeMpd::HangUpAll() {
+  std::lock_guard lock(mutex_);
+  // Each session takes its socket off the list before closing it, so none is reused here.
+  for (const int fd : open_) ::shutdown(fd, SHUT_RDWR);
+}
+
 std::size_t FakeMpd::ConnectionCount() const {
   std::lock_guard lock(mutex_);
   return connections_;
@@ -154,10 +164,13 @@ void FakeMpd::AcceptLoop() {
     // Counted before the greeting goes out, so a client that has connected sees itself.
     std::lock_guard lock(mutex_);
     ++connections_;
+    open_.push_back(fd);
     sessions_.emplace_back([this, fd] {
       // Closed as soon as the exchange ends, so the client sees the hang-up at once.
       core::UniqueFd owned(fd);
       Serve(owned.Get());
+      std::lock_guard closing(mutex_);
+      std::erase(open_, fd);
     });
   }
 }
@@ -220,7 +233,7 @@ void FakeMpd::Serve(int fd) {
   };
 
   // How one command's exchange ended; anything but kAnswered also ends a command list.
-  enum class Outcome { kAnswered, kAcked, kSilent, kHangUp, kStream };
+  enum class Outcome { kAnswered, kAcked, kSilent, kHangUp, kStream, kCut };
   std::string streamed;  // the line a kStream answer repeats
   std::chrono::milliseconds streamEvery{0};
   // Appends the answer to one command to `out`.
@@ -243,6 +256,9 @@ void FakeMpd::Serve(int fd) {
         return Outcome::kAcked;
       case Response::Kind::kSilent:
         return Outcome::kSilent;
+      case Response::Kind::kCut:
+        out += response.body;
+        return Outcome::kCut;
       case Response::Kind::kDrop:
       case Response::Kind::kStream:
         return Outcome::kHangUp;
@@ -280,7 +296,7 @@ void FakeMpd::Serve(int fd) {
       outcome = answer(*line, 0, false, out);
     }
     if (outcome == Outcome::kAnswered) out += "OK\n";
-    if (outcome == Outcome::kHangUp || !SendAll(fd, out)) return;
+    if (outcome == Outcome::kHangUp || !SendAll(fd, out) || outcome == Outcome::kCut) return;
     if (outcome == Outcome::kSilent) silent = true;
     if (outcome == Outcome::kStream) {
       // Until the client hangs up (the send fails) or the fake stops.

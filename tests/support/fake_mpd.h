@@ -44,10 +44,11 @@ class FakeMpd {
 
   // What the fake answers to one command.
   struct Response {
-    enum class Kind { kOk, kAck, kSilent, kDrop, kStream };
+    enum class Kind { kOk, kAck, kSilent, kDrop, kStream, kCut };
     Kind kind = Kind::kOk;
     // kOk: "key: value" lines, each ending in "\n"; the fake appends "OK" (or "list_OK"
-    // inside a "command_list_ok_begin" list). kAck: the error text.
+    // inside a "command_list_ok_begin" list). kAck: the error text. kCut: the part of a
+    // reply sent before hanging up.
     std::string body;
     int ackCode = 0;  // kAck: the numeric error code in "ACK [code@index]"
     // Waited before answering (also before an ACK or a drop); kStream: between two lines.
@@ -64,6 +65,8 @@ class FakeMpd {
   static Response Silent();
   // Closes the connection instead of answering.
   static Response Drop();
+  // Sends `part` of a reply (without its end) and then closes the connection.
+  static Response Cut(std::string part);
   // A reply that never ends: `line` (a "key: value" pair) again and again, every `every`
   // (0: as fast as the client reads), until the client hangs up. A server trickling, or
   // flooding.
@@ -91,6 +94,10 @@ class FakeMpd {
   // Closes the connection, without answering, when the n-th command line (counted from 1
   // over all connections, list lines included) arrives. Fires once.
   void DropAtCommand(std::size_t n);
+
+  // Closes every client connection now, as a server closes those of its clients that stayed
+  // silent for its connection_timeout. Returns once the sockets are shut down.
+  void HangUpAll();
 
   // Every command line received so far.
   std::vector<std::string> Received() const;
@@ -127,6 +134,7 @@ class FakeMpd {
   std::vector<std::string> received_;
   std::size_t dropAt_ = 0;
   std::size_t connections_ = 0;
+  std::vector<int> open_;               // the sockets of the sessions still serving
   std::vector<std::jthread> sessions_;  // one per accepted connection
 
   std::jthread acceptor_;  // last: started after, and joined before, everything above

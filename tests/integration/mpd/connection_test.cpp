@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -363,25 +364,94 @@ TEST(ConnectionTransport, SilentServerTimesOutAndLaterCallsFailFast) {
   EXPECT_THAT(fake.Received(), ElementsAre("status", "listallinfo \"/\""));
 }
 
-TEST(ConnectionTransport, DroppedConnectionFailsUntilReconnect) {
-  FakeMpd fake;
-  fake.OnCommand("status", "state: play\n");
-  fake.DropAtCommand(2);
-  auto conn = MustOpen(fake);
+// A socket the server closed, or a command it hung up on before answering a byte, costs
+// nothing: the connection is made anew as it was first (password, then the tag limits), and
+// the command goes out there once more. A command the server answered in part is never sent
+// again (it may have run), nor one that met a second hang-up.
+TEST(ConnectionTransport, ReopensAndSendsOnceMoreOnlyWhatTheServerCannotHaveRun) {
+  const std::vector<std::string> login = {"password \"pw\"", "tagtypes \"clear\"",
+                                          "tagtypes \"enable\" \"Artist\""};
+  const auto with = [&login](std::vector<std::vector<std::string>> connections) {
+    std::vector<std::string> lines;
+    for (const auto& sent : connections) {
+      lines.insert(lines.end(), login.begin(), login.end());
+      lines.insert(lines.end(), sent.begin(), sent.end());
+    }
+    return lines;
+  };
+  const auto run = [](mpd::Connection& conn) { return conn.Run("currentsong").has_value(); };
+  struct Case {
+    const char* name;
+    std::function<void(FakeMpd&)> fault;  // after the first "status" was answered
+    std::function<bool(mpd::Connection&)> request;
+    bool succeeds;
+    std::vector<std::string> lines;
+    std::size_t connections;
+  };
+  const Case cases[] = {
+      {"closed while idle: reopened before sending",
+       [](FakeMpd& fake) { fake.HangUpAll(); }, run, true,
+       with({{"status"}, {"currentsong"}}), 2},
+      {"hung up unanswered: sent once more",
+       [](FakeMpd& fake) { fake.DropAtCommand(5); }, run, true,
+       with({{"status", "currentsong"}, {"currentsong"}}), 2},
+      {"hung up unanswered twice: sent once more only",
+       [](FakeMpd& fake) { fake.OnCommand("currentsong", FakeMpd::Drop()); }, run, false,
+       with({{"status", "currentsong"}, {"currentsong"}}), 2},
+      {"answered in part: never sent again",
+       [](FakeMpd& fake) { fake.OnCommand("currentsong", FakeMpd::Cut("file: a.flac\nTitle")); },
+       run, false, with({{"status", "currentsong"}}), 1},
+      {"answered by part of a line: never sent again",
+       [](FakeMpd& fake) { fake.OnCommand("currentsong", FakeMpd::Cut("fi")); }, run, false,
+       with({{"status", "currentsong"}}), 1},
+      {"a command list hung up on unanswered: sent whole once more",
+       [](FakeMpd& fake) { fake.DropAtCommand(6); },
+       [](mpd::Connection& conn) {
+         const mpd::Command list[] = {{"play", {}}, {"currentsong", {}}};
+         return conn.RunList(list).has_value();
+       },
+       true,
+       with({{"status", "command_list_ok_begin", "play"},
+             {"command_list_ok_begin", "play", "currentsong", "command_list_end"}}),
+       2},
+      {"a picture's connection closed while idle: reopened before asking",
+       [](FakeMpd& fake) { fake.HangUpAll(); },
+       [](mpd::Connection& conn) {
+         return conn.ReadBinary(mpd::BinaryCommand::kAlbumArt, "a.flac", 1024).has_value();
+       },
+       true, with({{"status"}, {"albumart \"a.flac\" \"0\""}}), 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeMpd fake;
+    mpd::Address address = Tcp(fake);
+    address.password = "pw";
+    auto conn = mpd::Connection::Open(address, 5s);
+    ASSERT_TRUE(conn.has_value()) << conn.error().message;
+    (*conn)->LimitTags({"Artist"});
+    ASSERT_TRUE((*conn)->Run("status").has_value());
+    c.fault(fake);
+    EXPECT_EQ(c.request(**conn), c.succeeds);
+    EXPECT_EQ((*conn)->Connected(), c.succeeds);
+    EXPECT_EQ(fake.Received(), c.lines);
+    EXPECT_EQ(fake.ConnectionCount(), c.connections);
+  }
+}
 
-  EXPECT_TRUE(conn->Run("status").has_value());
-  auto dropped = conn->Run("currentsong");
-  ASSERT_FALSE(dropped.has_value());
-  EXPECT_THAT(dropped.error().message, HasSubstr("closed the connection"));
-  EXPECT_FALSE(conn->Run("status").has_value());
-
-  ASSERT_TRUE(conn->Reconnect().has_value());
-  auto status = conn->Run("status");
-  ASSERT_TRUE(status.has_value()) << status.error().message;
-  EXPECT_EQ(status->front().Get("state"), "play");
-  EXPECT_EQ(fake.ConnectionCount(), 2u);
-  // A broken socket is not sent "close" on the way to the new one.
-  EXPECT_THAT(fake.Received(), ElementsAre("status", "currentsong", "status"));
+// A socket that cannot be reopened leaves the connection broken, with the connect's reason.
+TEST(ConnectionTransport, AFailedReopenLeavesTheConnectionBrokenWithItsReason) {
+  auto fake = std::make_unique<FakeMpd>();
+  auto conn = MustOpen(*fake);
+  ASSERT_TRUE(conn->Run("status").has_value());
+  fake.reset();  // the server goes away, and nothing listens there any more
+  EXPECT_FALSE(conn->LossReason().has_value());
+  auto lost = conn->Run("status");
+  ASSERT_FALSE(lost.has_value());
+  EXPECT_THAT(lost.error().message, HasSubstr("could not connect"));
+  ASSERT_TRUE(conn->LossReason().has_value());
+  EXPECT_THAT(conn->LossReason()->message, HasSubstr("could not connect"));
+  EXPECT_FALSE(conn->Connected());
+  EXPECT_THAT(conn->Run("status").error().message, HasSubstr("could not connect"));
 }
 
 TEST(ConnectionTransport, DropInsideACommandListBreaksTheConnection) {

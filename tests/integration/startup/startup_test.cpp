@@ -174,7 +174,8 @@ TEST(Startup, FailuresPrintTheirLinesAndExitNonZero) {
       {"connection dropped at the status",
        [](FakeMpd& m) {
          ScriptHealthyServer(m);
-         m.DropAtCommand(6);  // after the tag lines, the song count, the listing, the queue
+         // Also when the status is asked once more, on a new connection.
+         m.OnCommand("status", FakeMpd::Drop());
        },
        Red("Could Not Get the MPD Status"), false},
       {"current song refused",
