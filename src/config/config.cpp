@@ -47,7 +47,7 @@ core::Result<void> Init() {
   GlobalStore() = Store();
 
   defaults.clear();
-  defaults.reserve(15);
+  defaults.reserve(16);
   defaults.emplace_back("ADDITIONAL_PADDING_X", Value{std::int64_t{12}});
   defaults.emplace_back("ADDITIONAL_PADDING_Y", Value{std::int64_t{16}});
   defaults.emplace_back("IMAGE_WIDTH_EXTRA_X", Value{-1.5});
@@ -75,6 +75,9 @@ core::Result<void> Init() {
   defaults.emplace_back("MOUSE", Value{true});
   // Seconds of crossfade that "toggleCrossfade" switches on.
   defaults.emplace_back("CROSSFADE", Value{std::int64_t{5}});
+  // How long a lost server is tried again, in seconds, before the program ends; 0 ends it at
+  // once.
+  defaults.emplace_back("RECONNECT_SECONDS", Value{std::int64_t{30}});
   // How the cover is drawn: "auto" takes the X11 overlay where it works, else what the
   // terminal draws itself (the APC graphics protocol, then sixel); or one of "x11", "kitty",
   // "sixel", "none".

@@ -1,8 +1,10 @@
 #include "main/key_handler.h"
 
 #include "config/key_map.h"
+#include "main/server_gate.h"
 #include "mpd/listing.h"
 #include "ui/player_state.h"
+#include "ui/server_link.h"
 #include "views/view.h"
 
 namespace app {
@@ -13,6 +15,8 @@ namespace {
 // key, since another client may have changed it since the last draw; when it cannot be had,
 // the key goes on to the table.
 bool SwallowOnEmptyQueue(mpd::Connection& conn, client::NotificationSink& notify) {
+  // While the server is down the table moves over the queue it last showed.
+  if (!ui::LINK().Up()) return false;
   bool empty = false;
   const auto& status = ui::PLAYER().Last().status;
   if (ui::PLAYER().Live() && status && !status->empty()) {
@@ -42,6 +46,7 @@ widgets::InputCapture MakeKeyHandler(const CommandTable& commands, mpd::Connecti
   return [&commands, &conn, &notify](const term::KeyEvent& event) -> std::optional<term::KeyEvent> {
     const std::int32_t code = CharacterCode(event);
     if (auto bound = config::KEY_MAP.find(code); bound != config::KEY_MAP.end()) {
+      if (NeedsServer(bound->second) && RefusedWhileDown(notify)) return std::nullopt;
       commands.Run(bound->second);
       // It may have changed the player: the frame that follows asks again.
       ui::PLAYER().Invalidate();

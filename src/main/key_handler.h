@@ -18,7 +18,8 @@ namespace app {
 std::int32_t CharacterCode(const term::KeyEvent& event);
 
 // Runs on the event loop. A key bound in config::KEY_MAP runs its command from `commands`
-// and is consumed, whether the command succeeds or not. In the play queue, "j" and "k" on
+// and is consumed, whether the command succeeds or not; while the server is down a command
+// that needs it is refused instead (see RefusedWhileDown). In the play queue, "j" and "k" on
 // an empty queue say "Empty Playlist" and are consumed, so the selection never moves on an
 // empty table. Everything else goes on to the table. `commands`, `conn` and `notify` must
 // outlive the handler.

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "config/config.h"
+#include "main/server_gate.h"
 #include "ui/player_state.h"
 
 namespace app {
@@ -16,9 +17,11 @@ using widgets::MouseAction;
 using widgets::MouseEvent;
 using Captured = std::pair<MouseAction, std::optional<MouseEvent>>;
 
-// A command run by the mouse, as the key handler runs one: the frame that follows asks the
-// player again.
-void RunCommand(const CommandTable& commands, std::string_view name) {
+// A command run by the mouse, as the key handler runs one: refused while the server is down
+// if it needs the server, and the frame that follows asks the player again.
+void RunCommand(const CommandTable& commands, std::string_view name,
+                client::NotificationSink& notify) {
+  if (NeedsServer(name) && RefusedWhileDown(notify)) return;
   commands.Run(name);
   ui::PLAYER().Invalidate();
 }
@@ -37,14 +40,15 @@ void IgnoreWhileSearching(ui::Application& screen) {
 // A press on an entry runs its navigation command, which also moves the bar's selection. The
 // bar takes nothing else: the wheel or a press on its border must not move its selection
 // away from the view the table shows.
-void NavigateOnPress(ui::Application& screen, const CommandTable& commands) {
+void NavigateOnPress(ui::Application& screen, const CommandTable& commands,
+                     client::NotificationSink& notify) {
   widgets::Table& navbar = *screen.Navbar;
   navbar.SetMouseCapture(
-      [&navbar, &commands](MouseAction action, const MouseEvent& event) -> Captured {
+      [&navbar, &commands, &notify](MouseAction action, const MouseEvent& event) -> Captured {
         if (action == MouseAction::kLeftDown) {
           const std::optional<int> row = navbar.RowAt(event.x, event.y);
           if (row && *row < static_cast<int>(std::size(kNavbarCommands))) {
-            RunCommand(commands, kNavbarCommands[*row]);
+            RunCommand(commands, kNavbarCommands[*row], notify);
           }
         }
         return {action, std::nullopt};
@@ -53,19 +57,22 @@ void NavigateOnPress(ui::Application& screen, const CommandTable& commands) {
 
 // The press before has selected the row; a double click on it opens it. A double click on a
 // row that could not be selected (a heading) opens nothing.
-void OpenOnDoubleClick(ui::Application& screen, const CommandTable& commands) {
+void OpenOnDoubleClick(ui::Application& screen, const CommandTable& commands,
+                       client::NotificationSink& notify) {
   widgets::Table& table = *screen.ExpandedView;
   table.SetMouseCapture(
-      [&table, &commands](MouseAction action, const MouseEvent& event) -> Captured {
+      [&table, &commands, &notify](MouseAction action, const MouseEvent& event) -> Captured {
         if (action != MouseAction::kLeftDoubleClick) return {action, event};
         const std::optional<int> row = table.RowAt(event.x, event.y);
-        if (row && *row == table.GetSelection().first) RunCommand(commands, "showChildrenContent");
+        if (row && *row == table.GetSelection().first)
+          RunCommand(commands, "showChildrenContent", notify);
         return {action, std::nullopt};
       });
 }
 
 void SeekOnPress(ui::Application& screen, mpd::Connection& conn, client::NotificationSink& notify) {
   screen.ProgressBar->SetSeekFunc([&conn, &notify](double seconds) {
+    if (RefusedWhileDown(notify)) return;
     if (!conn.Run("seekcur", {SeekSeconds(seconds)})) notify.Send("Could Not Seek");
     ui::PLAYER().Invalidate();
   });
@@ -87,8 +94,8 @@ void InstallMouseHandlers(ui::Application& screen, const CommandTable& commands,
   if (!config::GetBool("MOUSE")) return;
   screen.App->EnableMouse(true);
   IgnoreWhileSearching(screen);
-  NavigateOnPress(screen, commands);
-  OpenOnDoubleClick(screen, commands);
+  NavigateOnPress(screen, commands, notify);
+  OpenOnDoubleClick(screen, commands, notify);
   SeekOnPress(screen, conn, notify);
 }
 

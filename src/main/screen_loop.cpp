@@ -5,12 +5,15 @@
 #include <cstdio>
 #include <memory>
 #include <optional>
-#include <string>
-#include <vector>
 
+#include "config/config.h"
+#include "main/change_feed.h"
+#include "main/reconnector.h"
+#include "main/retry_schedule.h"
 #include "term/terminal_screen.h"
-#include "mpd/idle_watcher.h"
 #include "ui/player_state.h"
+#include "ui/progress_bar.h"
+#include "ui/server_link.h"
 #include "ui/shared.h"
 #include "utils/colors.h"
 #include "utils/console.h"
@@ -39,10 +42,20 @@ std::shared_ptr<widgets::Primitive> Tick(ui::Application& screen) {
   return screen.ProgressBar;
 }
 
-// On the loop: the tick's frame when one is due, and the next tick a second after it.
+// On the loop: the tick's frame when one is due, and the next tick a second after it. While
+// the server is down nothing moves: the reconnector draws what changes.
 void TickEverySecond(ui::Application& screen) {
-  if (ui::PLAYER().FrameDue()) screen.App->DrawPartNow(Tick(screen));
+  if (ui::LINK().Up() && ui::PLAYER().FrameDue()) screen.App->DrawPartNow(Tick(screen));
   screen.App->After(kTickInterval, [&screen] { TickEverySecond(screen); });
+}
+
+// On the loop, the server being back: the status, the current song (and so its cover) and the
+// shown view's rows are asked anew, and drawn.
+void ReadEverythingAgain(widgets::Application& app) {
+  ui::PLAYER().Invalidate();
+  ui::ForgetShownSong();
+  views::Refill();
+  app.DrawNow();
 }
 
 // The reason may quote the server: made safe to print.
@@ -68,45 +81,47 @@ void InstallDrawHook(ui::Application& screen) {
 }
 
 int RunScreen(ui::Application& screen, mpd::Connection& connection) {
-  // Ctrl-C, seen as it is typed: whatever the loop waits on gives up, and a server lost on
-  // the way out is no failure.
+  widgets::Application& app = *screen.App;
+  // Ctrl-C, seen as it is typed: whatever the loop waits on gives up (a reconnect's connect
+  // too), and a server lost on the way out is no failure.
   std::atomic<bool> quitting{false};
-  screen.App->SetInterruptFunc([&quitting, &connection] {
+  app.SetInterruptFunc([&quitting, &connection] {
     quitting = true;
     connection.Hurry(kQuitGrace);
   });
-  // The status bar finds the server gone inside a draw, where the loop cannot be stopped
-  // directly: note why, and let the loop stop once the draw is over.
+  // Why the program ends, when the server is lost for good: noted from the loop (maybe from
+  // inside a draw), acted on once the loop has stopped.
   std::optional<core::Error> lost;
-  ui::SetConnectionLostHandler(
-      [&lost, &quitting, app = screen.App.get()](const core::Error& error) {
-        if (!lost && !quitting) lost = error;
-        app->RequestStop();
-      });
+  ChangeFeed feed(app, connection.address());
+  Reconnector reconnector(
+      app, [] { return std::chrono::steady_clock::now(); },
+      RetrySchedule(std::chrono::seconds(config::GetInt("RECONNECT_SECONDS"))),
+      {.dial = [&connection](const std::stop_token& stop) { return connection.Reconnect(stop); },
+       .watch = [&feed, &reconnector] { feed.Start(reconnector); },
+       .unwatch = [&feed] { feed.Stop(); },
+       .restored = [&app] { ReadEverythingAgain(app); },
+       .redraw = [&app] { app.DrawNow(); },
+       .giveUp =
+           [&lost, &quitting, &app](const core::Error& error) {
+             if (!lost && !quitting) lost = error;
+             app.RequestStop();
+           }});
+  ui::SetConnectionLostHandler([&quitting, &reconnector, &app](const core::Error& error) {
+    if (quitting)
+      app.RequestStop();
+    else
+      reconnector.Lost(error);
+  });
 
-  core::Result<void> ran;
-  {
-    // The server's changes as they happen, on a connection of their own: each one draws a
-    // frame at once, and a screen at rest is not drawn at all. Started from inside the loop,
-    // so that a screen that never comes up opens no second connection.
-    widgets::Application& app = *screen.App;
-    std::optional<mpd::IdleWatcher> watcher;
-    app.Post([&app, &watcher, &connection] {
-      watcher.emplace(
-          connection.address(),
-          [&app](const std::vector<std::string>& what) {
-            ui::PLAYER().Changed(what);
-            app.Draw();
-          },
-          [](bool live) { ui::PLAYER().SetLive(live); });
-    });
-    // The first tick as soon as the loop runs.
-    app.Post([&screen] { TickEverySecond(screen); });
-    ran = app.Run();
-  }
+  // The change watcher starts from inside the loop, so that a screen that never comes up
+  // opens no second connection; the first tick as soon as the loop runs.
+  app.Post([&feed, &reconnector] { feed.Start(reconnector); });
+  app.Post([&screen] { TickEverySecond(screen); });
+  const core::Result<void> ran = app.Run();
+  feed.Stop();
   ui::PLAYER().SetLive(false);
   ui::SetConnectionLostHandler(nullptr);
-  screen.App->SetInterruptFunc(nullptr);
+  app.SetInterruptFunc(nullptr);
 
   // The terminal is back in its normal state here, so these lines stay readable.
   if (lost) {

@@ -1,7 +1,8 @@
 #pragma once
 
 // The screen's run loop: the main table kept up with the current view at every draw, the
-// timer that redraws once a second, and the loop itself with its ways out.
+// timer that redraws once a second, the server's changes and its comebacks, and the loop
+// itself with its ways out.
 
 #include <chrono>
 #include <memory>
@@ -25,11 +26,12 @@ void InstallDrawHook(ui::Application& screen);
 // How long a request may still take once the user pressed Ctrl-C.
 inline constexpr std::chrono::milliseconds kQuitGrace{100};
 
-// Runs the event loop until the user quits, the terminal fails or the server is lost, with
-// the once-a-second redraw on a timer of the loop. Ctrl-C hurries `connection`, so that a
-// draw waiting on a slow server gives up at once and the program ends whatever the server
-// does. Returns the exit status: 0 after a quit; otherwise the reason has been written (the
-// terminal restored first) and the status is 1.
+// Runs the event loop until the user quits, the terminal fails or the server stays lost for
+// longer than RECONNECT_SECONDS (see Reconnector; meanwhile the screen runs on without it),
+// with the once-a-second redraw on a timer of the loop. Ctrl-C hurries `connection`, so that
+// a draw waiting on a slow server, or a reconnect's connect, gives up at once and the program
+// ends whatever the server does. Returns the exit status: 0 after a quit; otherwise the
+// reason has been written (the terminal restored first) and the status is 1.
 int RunScreen(ui::Application& screen, mpd::Connection& connection);
 
 }  // namespace app

@@ -4,11 +4,13 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <optional>
 #include <utility>
 
 #include "mpd/attributes.h"
 #include "term/color.h"
 #include "ui/player_state.h"
+#include "ui/server_link.h"
 #include "ui/shared.h"
 #include "utils/status_text.h"
 #include "widgets/util.h"
@@ -41,6 +43,74 @@ void AddModeWord(std::vector<std::string>& words, std::string_view name, std::st
 mpd::Attributes First(const mpd::Reply& reply) {
   if (reply.empty()) return {};
   return reply.front();
+}
+
+// What the last draw with the server up showed: the bar keeps showing it while the server
+// is down.
+Progress lastShown;
+// The renderer is to be told the current song at the next draw, whatever it was told.
+bool songUntold = false;
+
+// The bar while the server is down: what it last said, with the reconnecting line in place of
+// the player's state and modes.
+Progress WhileDown() {
+  Progress progress = lastShown;
+  progress.statusLine = ReconnectingLine(LINK().Reason());
+  progress.modeWords.clear();
+  return progress;
+}
+
+// Tells the renderer when the current song changed. Songs are told apart by their line: the
+// same title and artist count as the same song.
+void TellRenderer(const mpd::Attributes& current, const std::string& songLine) {
+  const bool untold = std::exchange(songUntold, false);
+  if (current.Empty()) {
+    if (!CurrentSong.empty() || untold) {
+      CurrentSong.clear();
+      if (RENDERER != nullptr) RENDERER->Send("stop");
+    }
+  } else if (songLine != CurrentSong || untold) {
+    if (RENDERER != nullptr) RENDERER->Send(std::string(current.Get("file")));
+    CurrentSong = songLine;
+  }
+}
+
+// The bar's texts for the current song and the status reply (a failing status reads as an
+// empty one).
+Progress MakeProgress(const mpd::Attributes& current,
+                      const core::Result<mpd::Reply>& statusReply) {
+  Progress progress;
+  progress.songLine = "[green::bi]" + widgets::Escape(current.Get("Title")) + "[-:-:-] - " +
+                      "[blue::b]" + widgets::Escape(current.Get("Artist")) + "\n";
+
+  const mpd::Attributes status = statusReply ? First(*statusReply) : mpd::Attributes{};
+  // A server without a mixer says -1, or since MPD 0.23 leaves the volume out: both show -1.
+  const std::string volume =
+      statusReply && !status.Has("volume") ? "-1" : std::string(status.Get("volume"));
+
+  const std::optional<double> elapsed = ParseSeconds(status.Get("elapsed"));
+  const std::optional<double> duration = ParseSeconds(status.Get("duration"));
+
+  progress.statusLine = "[[::i] " + utils::FormatString(status.Get("state")) +
+                        " [-:-:-]Shuffle: " + utils::FormatString(status.Get("random")) +
+                        " Repeat: " + utils::FormatString(status.Get("repeat")) +
+                        " Volume: " + volume + " ]";
+  AddModeWord(progress.modeWords, "Consume", status.Get("consume"));
+  AddModeWord(progress.modeWords, "Single", status.Get("single"));
+
+  if (duration.value_or(0) == 0) {
+    progress.timeText = kNoTime;
+    return progress;
+  }
+  progress.percentage = elapsed.value_or(0) / *duration * 100;
+  if (*duration > 0) progress.duration = *duration;
+  if (!elapsed || !duration) return progress;
+
+  char percent[64];
+  std::snprintf(percent, sizeof percent, "(%.2f%%)",
+                static_cast<double>(static_cast<float>(progress.percentage)));
+  progress.timeText = utils::StrTime(*elapsed) + "/" + utils::StrTime(*duration) + percent;
+  return progress;
 }
 
 }  // namespace
@@ -104,59 +174,21 @@ Progress progressFunction() {
     ReportConnectionLost({"not connected"});
     return {};
   }
+  if (!LINK().Up()) return WhileDown();
   // Asked afresh only when they may have changed (see PlayerState).
   const PlayerState::Replies& replies = PLAYER().Current(*CONN);
   if (!replies.song) {
     ReportConnectionLost(replies.song.error());
-    return {};
+    return LINK().Up() ? Progress{} : WhileDown();
   }
   const mpd::Attributes current = First(*replies.song);
+  lastShown = MakeProgress(current, replies.status);
+  TellRenderer(current, lastShown.songLine);
+  return lastShown;
+}
 
-  Progress progress;
-  progress.songLine = "[green::bi]" + widgets::Escape(current.Get("Title")) + "[-:-:-] - " +
-                      "[blue::b]" + widgets::Escape(current.Get("Artist")) + "\n";
-
-  // Songs are told apart by their line: the same title and artist count as the same song.
-  if (current.Empty()) {
-    if (!CurrentSong.empty()) {
-      CurrentSong.clear();
-      if (RENDERER != nullptr) RENDERER->Send("stop");
-    }
-  } else if (progress.songLine != CurrentSong) {
-    if (RENDERER != nullptr) RENDERER->Send(std::string(current.Get("file")));
-    CurrentSong = progress.songLine;
-  }
-
-  // A failing status is not reported: every value then reads as empty.
-  const core::Result<mpd::Reply>& statusReply = replies.status;
-  const mpd::Attributes status = statusReply ? First(*statusReply) : mpd::Attributes{};
-  // A server without a mixer says -1, or since MPD 0.23 leaves the volume out: both show -1.
-  const std::string volume =
-      statusReply && !status.Has("volume") ? "-1" : std::string(status.Get("volume"));
-
-  const std::optional<double> elapsed = ParseSeconds(status.Get("elapsed"));
-  const std::optional<double> duration = ParseSeconds(status.Get("duration"));
-
-  progress.statusLine = "[[::i] " + utils::FormatString(status.Get("state")) +
-                        " [-:-:-]Shuffle: " + utils::FormatString(status.Get("random")) +
-                        " Repeat: " + utils::FormatString(status.Get("repeat")) +
-                        " Volume: " + volume + " ]";
-  AddModeWord(progress.modeWords, "Consume", status.Get("consume"));
-  AddModeWord(progress.modeWords, "Single", status.Get("single"));
-
-  if (duration.value_or(0) == 0) {
-    progress.timeText = kNoTime;
-    return progress;
-  }
-  progress.percentage = elapsed.value_or(0) / *duration * 100;
-  if (*duration > 0) progress.duration = *duration;
-  if (!elapsed || !duration) return progress;
-
-  char percent[64];
-  std::snprintf(percent, sizeof percent, "(%.2f%%)",
-                static_cast<double>(static_cast<float>(progress.percentage)));
-  progress.timeText = utils::StrTime(*elapsed) + "/" + utils::StrTime(*duration) + percent;
-  return progress;
+void ForgetShownSong() {
+  songUntold = true;
 }
 
 std::string WithModeWords(std::string statusLine, const std::vector<std::string>& modeWords,

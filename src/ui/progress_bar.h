@@ -71,9 +71,15 @@ extern std::string CurrentSong;
 
 // Reads the current song and the status from MPD (ui::CONN) and makes the bar's texts; tells
 // the renderer when the current song changed. A failing "currentsong" means the server is
-// gone: it is reported through ReportConnectionLost and the texts come back empty. A failing
-// "status" is shown as "Paused" everywhere and no time.
+// gone: it is reported through ReportConnectionLost and the texts come back empty, unless the
+// report took the server down (see ServerLink). While it is down the server is not asked:
+// the texts are those of the last draw, with the reconnecting line as the status line. A
+// failing "status" is shown as "Paused" everywhere and no time.
 Progress progressFunction();
+
+// The next progressFunction tells the renderer the current song (or "stop") even when it is
+// the one it was told last: after the server came back, its cover is looked up anew.
+void ForgetShownSong();
 
 // The bar, `width` characters long: `btext` laid in with its first character 10 columns left
 // of the middle (kept inside the bar when the bar is too narrow), the first `percentage` of

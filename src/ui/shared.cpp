@@ -1,5 +1,6 @@
 #include "ui/shared.h"
 
+#include <optional>
 #include <utility>
 
 namespace ui {
@@ -25,6 +26,14 @@ void SetConnectionLostHandler(ConnectionLostHandler handler) {
 
 void ReportConnectionLost(const core::Error& error) {
   if (connectionLost) connectionLost(error);
+}
+
+bool ReportIfLost() {
+  if (CONN == nullptr) return false;
+  const std::optional<core::Error> loss = CONN->LossReason();
+  if (!loss) return false;
+  ReportConnectionLost(*loss);
+  return true;
 }
 
 }  // namespace ui

@@ -29,11 +29,16 @@ class RendererHandle {
 extern RendererHandle* RENDERER;
 void ConnectRenderer(RendererHandle* renderer);
 
-// Called on the event loop, from inside a draw, when the status bar finds the server gone.
-// The handler must end the program without waiting for the draw (see
-// widgets::Application::RequestStop). Without one the bar simply shows nothing.
+// Called on the event loop, possibly from inside a draw, when the status bar or a view finds
+// the server gone. The handler must not wait for the draw: it either ends the program (see
+// widgets::Application::RequestStop) or takes the server down (see ServerLink) at once and
+// leaves the reconnecting to the loop's next turn. Without one the bar simply shows nothing.
 using ConnectionLostHandler = std::function<void(const core::Error&)>;
 void SetConnectionLostHandler(ConnectionLostHandler handler);
 void ReportConnectionLost(const core::Error& error);
+
+// After a request on CONN failed: true, and the loss reported as above, when the connection
+// itself is lost rather than the request refused.
+bool ReportIfLost();
 
 }  // namespace ui

@@ -6,6 +6,8 @@
 #include "globals/globals.h"
 #include "ui/app.h"
 #include "ui/player_state.h"
+#include "ui/server_link.h"
+#include "ui/shared.h"
 #include "utils/formatting.h"
 #include "views/buff_search_view.h"
 #include "widgets/util.h"
@@ -46,6 +48,8 @@ std::vector<core::Result<mpd::Reply>> SongTags(
 }  // namespace
 
 void FileView::Update(widgets::Table& table) {
+  // While the server is down the rows shown stay as they were: nothing asks it.
+  if (!ui::LINK().Up()) return;
   const ViewColors& colors = Colors();
   const int width = table.GetInnerRect().width;
   // With the server's changes reported as they happen, the songs' tags change only with the
@@ -57,9 +61,10 @@ void FileView::Update(widgets::Table& table) {
     if (StillShows(*this, width, key)) return;
   }
 
-  table.Clear();
   const auto children = globals::DirTree->Children();
   const std::vector<core::Result<mpd::Reply>> tags = SongTags(children);
+  if (ui::ReportIfLost()) return;
+  table.Clear();
   Filled(*this, width, key);
   const int third = width / 3;
   for (std::size_t i = 0; i < children.size(); ++i) {

@@ -4,6 +4,8 @@
 #include "mpd/listing.h"
 #include "ui/player_state.h"
 #include "ui/app.h"
+#include "ui/server_link.h"
+#include "ui/shared.h"
 #include "widgets/util.h"
 
 namespace views {
@@ -37,6 +39,8 @@ void PlaylistView::ShowParentContent() {
 }
 
 void PlaylistView::Update(widgets::Table& table) {
+  // While the server is down the queue shown stays as it was: nothing asks it.
+  if (!ui::LINK().Up()) return;
   const ViewColors& colors = Colors();
   const int width = table.GetInnerRect().width;
   // With the server's changes reported as they happen, the queue's version (status
@@ -48,6 +52,7 @@ void PlaylistView::Update(widgets::Table& table) {
     if (StillShows(*this, width, version)) return;
   }
   auto queue = mpd::ReadQueue(*globals::Conn);
+  if (!queue && ui::ReportIfLost()) return;
   table.Clear();
   Filled(*this, width, queue ? version : std::string());
   if (!queue) return;

@@ -41,6 +41,10 @@ void Filled(const View& view, int width, std::string key) {
   lastFill = {&view, width, std::move(key)};
 }
 
+void Refill() {
+  lastFill = {};
+}
+
 bool StillShows(const View& view, int width, const std::string& key) {
   return lastFill.view == &view && lastFill.width == width && !key.empty() &&
          lastFill.key == key;

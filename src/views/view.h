@@ -76,6 +76,9 @@ const ViewColors& Colors();
 // it at every draw. Event loop only.
 void Filled(const View& view, int width, std::string key);
 bool StillShows(const View& view, int width, const std::string& key);
+// The next Update fills the table anew whatever it was filled for: the server came back, and
+// its content may have changed under the same key.
+void Refill();
 
 // A table cell as every view makes them: `text` (it may carry colour tags) left-aligned in
 // `foreground` on black, bold or not, selectable.

@@ -135,6 +135,18 @@ void ExpectRestored(const testsupport::PtyTerminal& terminal) {
   EXPECT_TRUE(modes.c_lflag & ECHO);
 }
 
+void ExpectEndedForALostServer(const testsupport::PtyTerminal& terminal) {
+  EXPECT_EQ(terminal.ExitCode(), 1) << terminal.Text();
+  EXPECT_EQ(terminal.TermSignal(), -1) << "ended by a signal";
+  ExpectRestored(terminal);
+  const int row = RowOf(terminal, "Error Retrieving Current Song");
+  ASSERT_GE(row, 0) << terminal.Text();
+  const int x = static_cast<int>(terminal.Row(row).find("Error"));
+  EXPECT_EQ(terminal.Cell(x, row).foreground, Palette(1));
+  ASSERT_LT(row + 1, terminal.Screen().Rows());
+  EXPECT_TRUE(terminal.Row(row + 1).starts_with("nalvo: ")) << terminal.Text();
+}
+
 void ExpectQuitsOnCtrlC(testsupport::PtyTerminal& terminal) {
   terminal.Type(testsupport::keys::Ctrl('c'));
   ASSERT_TRUE(terminal.WaitExit()) << terminal.Text();

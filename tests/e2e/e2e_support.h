@@ -84,6 +84,11 @@ bool NoticeSays(const testsupport::PtyTerminal& terminal, const std::string& tex
 // editing and echo.
 void ExpectRestored(const testsupport::PtyTerminal& terminal);
 
+// Expects the program ended as it does for a server lost for good: status 1 (not a signal),
+// the terminal restored, "Error Retrieving Current Song" in red on it and the reason
+// ("nalvo: ...") on the next line.
+void ExpectEndedForALostServer(const testsupport::PtyTerminal& terminal);
+
 // Types Ctrl-C and expects the program to end with status 0 (so that a fault a sanitizer
 // reports on the way out fails the test).
 void ExpectQuitsOnCtrlC(testsupport::PtyTerminal& terminal);

@@ -31,12 +31,20 @@ TEST(Reliability, CtrlCEndsTheProgramWhateverTheServerDoes) {
     testsupport::NalvoHome home;
     auto nalvo = StartOnIdleServer(mpd, home, "volume: 50\nrepeat: 0\nrandom: 0\nstate: stop\n");
     ASSERT_TRUE(nalvo->WaitForText("Volume: 50")) << nalvo->Text();
-    const std::size_t before = mpd.Received().size();
+    // What the shared connection sent: the change watcher's "idle" and its goodbye, on a
+    // connection of their own, may come in between.
+    const auto shared = [&mpd] {
+      std::vector<std::string> lines = mpd.Received();
+      std::erase(lines, "idle");
+      std::erase(lines, "close");
+      return lines;
+    };
+    const std::size_t before = shared().size();
     mpd.OnCommand("status", stuck);
     // The next draw asks for the status and waits.
     ASSERT_TRUE(nalvo->WaitUntil(
         [&] {
-          const std::vector<std::string> lines = mpd.Received();
+          const std::vector<std::string> lines = shared();
           return lines.size() > before && lines.back() == "status";
         },
         5s));

@@ -40,26 +40,16 @@ TEST(WaysOut, CtrlCAndQuitRestoreTheTerminalAndCloseTheConnection) {
   }
 }
 
-// The server stops while the screen runs: the next draw finds it gone, the terminal comes
-// back, and the reason is printed there in red, followed by the error's own text.
+// The server stops while the screen runs, and the program is not to wait for it: the terminal
+// comes back, and the reason is printed there in red, followed by the error's own text.
 TEST(WaysOut, ALostServerRestoresTheTerminalAndSaysWhy) {
-  auto session = StartSession();
+  auto session = StartSession({.config = {"RECONNECT_SECONDS = 0"}});
   ASSERT_TRUE(session) << session.error().message;
   PtyTerminal& nalvo = *(*session)->nalvo;
 
   (*session)->mpd->Stop();
   ASSERT_TRUE(nalvo.WaitExit()) << nalvo.Text();
-  EXPECT_NE(nalvo.ExitCode(), 0) << nalvo.Text();
-  EXPECT_EQ(nalvo.TermSignal(), -1) << "ended by a signal";
-  ExpectRestored(nalvo);
-
-  const int row = RowOf(nalvo, "Error Retrieving Current Song");
-  ASSERT_GE(row, 0) << nalvo.Text();
-  const int x = static_cast<int>(nalvo.Row(row).find("Error"));
-  EXPECT_EQ(nalvo.Cell(x, row).foreground, Palette(1));
-  // The error's own text on the next line.
-  ASSERT_LT(row + 1, nalvo.Screen().Rows());
-  EXPECT_NE(nalvo.Row(row + 1).find_first_not_of(' '), std::string::npos) << nalvo.Text();
+  ExpectEndedForALostServer(nalvo);
 }
 
 }  // namespace

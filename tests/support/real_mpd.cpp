@@ -90,6 +90,7 @@ core::Result<void> RealMpd::Launch(const Options& options, std::uint16_t port, b
   }
   port_ = port;
   password_ = options.password;
+  if (&options != &options_) options_ = options;
 
   // Everything the child needs is prepared before fork: between fork and exec only
   // async-signal-safe calls are allowed.
@@ -142,6 +143,12 @@ void RealMpd::Stop() {
   if (pid_ <= 0) return;
   StopChild(pid_, kStopTimeout);
   pid_ = -1;
+}
+
+core::Result<void> RealMpd::Resume() {
+  if (pid_ > 0) return core::Fail("mpd is running");
+  bool clash = false;
+  return Launch(options_, port_, clash);
 }
 
 std::string RealMpd::NetworkAddress() const {

@@ -78,8 +78,13 @@ class RealMpd {
   // What the server logged so far (e.g. "Output buffer is full" when it dropped a client).
   std::string Log() const;
 
-  // Stops the server now; the destructor does the same if it was not called.
+  // Stops the server now; the destructor does the same if it was not called. It saves its
+  // state (the queue, the song and whether it played) as a server does when it stops.
   void Stop();
+  // Starts the stopped server again, as its administrator restarts it: the same
+  // configuration, address and database, and the state it saved when it stopped. Returns once
+  // it greets.
+  core::Result<void> Resume();
 
  private:
   RealMpd() = default;
@@ -95,6 +100,7 @@ class RealMpd {
   std::filesystem::path socketPath_;
   std::uint16_t port_ = 0;
   std::string password_;
+  Options options_;
   pid_t pid_ = -1;
 };
 

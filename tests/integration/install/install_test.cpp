@@ -76,7 +76,8 @@ TEST(Install, PutsTheProgramTheManualAndTheExampleInPlace) {
   for (const config::KeyBinding& binding : config::BUILT_IN_KEYS)
     EXPECT_NE(man.out.find(binding.command), std::string::npos) << binding.command;
   for (const char* text :
-       {"CROSSFADE", "MPD_PASSWORD", "MOUSE", "MPD_HOST", "XDG_CACHE_HOME", "WINDOWID",
+       {"CROSSFADE", "MPD_PASSWORD", "MOUSE", "RECONNECT_SECONDS", "MPD_HOST", "XDG_CACHE_HOME",
+        "WINDOWID",
         "nalvo " NALVO_VERSION, "share/doc/nalvo/nalvo.toml.example"})
     EXPECT_NE(man.out.find(text), std::string::npos) << text;
 }

@@ -4,6 +4,7 @@
 
 #include "mpd/idle_watcher.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -11,6 +12,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "support/fake_mpd.h"
@@ -33,6 +35,9 @@ class Reports {
   }
   mpd::IdleWatcher::Live OnLive() {
     return [this](bool live) { Add(live ? "live" : "dead"); };
+  }
+  mpd::IdleWatcher::Lost OnLost() {
+    return [this](const core::Error& error) { Add("lost: " + error.message); };
   }
 
   // Waits until the reports include `report`.
@@ -69,7 +74,7 @@ TEST(IdleWatcher, ReportsAnotherClientsChangesAndLetsGoAtOnce) {
   std::optional<mpd::IdleWatcher> watcher;
   watcher.emplace(mpd::ComposeAddress((*server)->NetworkType(), (*server)->NetworkAddress(),
                                       (*server)->PortText()),
-                  reports.OnChanged(), reports.OnLive());
+                  reports.OnChanged(), reports.OnLive(), reports.OnLost());
   // Connected: anything may have changed while nobody watched.
   ASSERT_TRUE(reports.WaitFor("*"));
   EXPECT_EQ(reports.All().front(), "live");
@@ -92,7 +97,7 @@ TEST(IdleWatcher, LogsInWithTheAddressPassword) {
   mpd::Address address = mpd::ComposeAddress((*server)->NetworkType(), (*server)->NetworkAddress(),
                                              (*server)->PortText());
   address.password = "s3cret";
-  mpd::IdleWatcher watcher(address, reports.OnChanged(), reports.OnLive());
+  mpd::IdleWatcher watcher(address, reports.OnChanged(), reports.OnLive(), reports.OnLost());
   ASSERT_TRUE(reports.WaitFor("*"));
   ASSERT_TRUE((*server)->Command("random 1"));
   EXPECT_TRUE(reports.WaitFor("options")) << testing::PrintToString(reports.All());
@@ -102,11 +107,51 @@ TEST(IdleWatcher, AServerThatDoesNotWaitIsLeftAlone) {
   testsupport::FakeMpd fake;  // answers "idle" with a bare "OK" at once
   Reports reports;
   mpd::IdleWatcher watcher({"tcp", "127.0.0.1:" + std::to_string(fake.Port())}, reports.OnChanged(),
-                           reports.OnLive());
+                           reports.OnLive(), reports.OnLost());
   ASSERT_TRUE(fake.WaitForReceived("close"));
   EXPECT_EQ(fake.Received(), (std::vector<std::string>{"idle", "close"}));
   ASSERT_TRUE(reports.WaitFor("dead"));
   EXPECT_EQ(reports.All(), (std::vector<std::string>{"live", "*", "dead"}));
+}
+
+// A connection that breaks, or cannot be made, is reported with its reason, and the watcher
+// ends: connecting again is for its owner to decide.
+TEST(IdleWatcher, ReportsALostConnectionAndEnds) {
+  testsupport::FakeMpd fake;
+  fake.OnCommand("idle", testsupport::FakeMpd::Drop());
+  const mpd::Address address{"tcp", "127.0.0.1:" + std::to_string(fake.Port())};
+  {
+    Reports reports;
+    mpd::IdleWatcher watcher(address, reports.OnChanged(), reports.OnLive(), reports.OnLost());
+    ASSERT_TRUE(reports.WaitFor("lost"));
+    EXPECT_EQ(reports.All(), (std::vector<std::string>{
+                                 "live", "*",
+                                 "lost: server at \"" + address.address + "\" closed the connection"}));
+  }
+  EXPECT_EQ(fake.ConnectionCount(), 1u);
+
+  Reports reports;
+  mpd::IdleWatcher watcher({"unix", "/nonexistent/mpd.socket"}, reports.OnChanged(),
+                           reports.OnLive(), reports.OnLost());
+  ASSERT_TRUE(reports.WaitFor("lost"));
+  EXPECT_THAT(reports.All().front(), testing::HasSubstr("could not connect"));
+}
+
+// A server that accepts and then says nothing holds the connect, but not the way out.
+TEST(IdleWatcher, GivesUpItsConnectAtOnceOnTheWayOut) {
+  testsupport::FakeMpd silent(testsupport::FakeMpd::Options{.greeting = ""});
+  Reports reports;
+  std::optional<mpd::IdleWatcher> watcher;
+  watcher.emplace(mpd::Address{"tcp", "127.0.0.1:" + std::to_string(silent.Port())},
+                  reports.OnChanged(), reports.OnLive(), reports.OnLost());
+  const auto accepted = Clock::now() + 5s;
+  while (silent.ConnectionCount() == 0 && Clock::now() < accepted)
+    std::this_thread::sleep_for(1ms);
+  ASSERT_EQ(silent.ConnectionCount(), 1u);
+  const auto start = Clock::now();
+  watcher.reset();
+  EXPECT_LT(Clock::now() - start, 500ms);
+  EXPECT_TRUE(reports.All().empty()) << testing::PrintToString(reports.All());
 }
 
 }  // namespace

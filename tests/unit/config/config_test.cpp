@@ -46,7 +46,8 @@ TEST_F(ConfigInit, BuildsTheDefaultsInOrder) {
                       "ADDITIONAL_PADDING_X", "ADDITIONAL_PADDING_Y", "IMAGE_WIDTH_EXTRA_X",
                       "IMAGE_WIDTH_EXTRA_Y", "NETWORK_TYPE", "NETWORK_ADDRESS", "MUSIC_DIRECTORY",
                       "DEFAULT_IMAGE_PATH", "CACHE_DIR", "LASTFM_API_URL", "MAX_REPLY_MIB",
-                      "MPD_OUTPUT_BUFFER_KIB", "MOUSE", "CROSSFADE", "COVER_ART_PROTOCOL"}));
+                      "MPD_OUTPUT_BUFFER_KIB", "MOUSE", "CROSSFADE", "RECONNECT_SECONDS",
+                      "COVER_ART_PROTOCOL"}));
   EXPECT_EQ(config::KEY_MAP.size(), 26u);
 }
 
@@ -67,6 +68,7 @@ TEST_F(ConfigInit, NoFileGivesTheMessageAndTheDefaults) {
   EXPECT_EQ(config::GetString("GET_COVER_ART_FROM_LAST_FM"), "");
   EXPECT_EQ(config::GetInt("LASTFM_AUTO_CORRECT"), 0);
   EXPECT_EQ(config::GetInt("CROSSFADE"), 5);
+  EXPECT_EQ(config::GetInt("RECONNECT_SECONDS"), 30);
 }
 
 TEST_F(ConfigInit, FileValuesWinOverDefaults) {
