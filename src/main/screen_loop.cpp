@@ -118,6 +118,8 @@ int RunScreen(ui::Application& screen, mpd::Connection& connection) {
   app.Post([&feed, &reconnector] { feed.Start(reconnector); });
   app.Post([&screen] { TickEverySecond(screen); });
   const core::Result<void> ran = app.Run();
+  // Given up on the server: a try still on its way, or a lookup, must not hold the way out.
+  if (lost) connection.Hurry(kQuitGrace);
   feed.Stop();
   ui::PLAYER().SetLive(false);
   ui::SetConnectionLostHandler(nullptr);
