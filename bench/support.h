@@ -52,6 +52,8 @@ class QueueServer {
   bool Playing() const;
 
   const testsupport::RealMpd& Mpd() const { return *mpd_; }
+  // For stopping and starting the server again.
+  testsupport::RealMpd& Mpd() { return *mpd_; }
   const testsupport::NalvoHome& Home() const { return home_; }
 
  private:
