@@ -181,8 +181,8 @@ TEST(Reconnect, AConnectionClosedForBeingIdleCostsNothing) {
   };
   for (const Step& step : steps) {
     SCOPED_TRACE(step.key);
-    // Longer than the server's connection_timeout, with nothing sent meanwhile.
-    WaitUntilTime(nalvo, Clock::now() + 4s);
+    // Well past the server's connection_timeout, with nothing sent meanwhile.
+    WaitUntilTime(nalvo, Clock::now() + 5s);
     nalvo.Type(step.key);
     EXPECT_TRUE(WaitFrame(nalvo, step.then));
   }

@@ -17,6 +17,7 @@
 #include "support/fake_mpd.h"
 #include "term/color.h"
 #include "term/memory_screen.h"
+#include "ui/server_link.h"
 #include "ui/shared.h"
 #include "widgets/util.h"
 
@@ -200,6 +201,31 @@ TEST_F(ProgressFunctionTest, ALostServerIsReportedAndShowsNothing) {
   EXPECT_EQ(p.songLine, "");
   EXPECT_EQ(p.statusLine, "");
   EXPECT_THAT(renderer.sent, IsEmpty());
+}
+
+// While the server is down the bar asks it nothing: it keeps the song it showed, and the
+// reconnecting line stands in for the player's state with the reason made safe (no control
+// character reaches the terminal, no tag in it takes effect). Once the server is back the
+// renderer is told the same song again, so that its cover is looked up anew.
+TEST_F(ProgressFunctionTest, WhileTheServerIsDownTheBarKeepsWhatItShowed) {
+  Script("file: one.mp3\nTitle: One\nArtist: A\n", "state: play\nconsume: 1\n");
+  const ui::Progress shown = ui::progressFunction();
+  ASSERT_THAT(shown.modeWords, ElementsAre("Consume: On"));
+  const std::size_t asked = fake.Received().size();
+
+  ui::LINK().SetDown("server said [red]gone\x1b]0;title\x07");
+  const ui::Progress down = ui::progressFunction();
+  ui::LINK().SetUp();
+  EXPECT_EQ(fake.Received().size(), asked);
+  EXPECT_EQ(down.songLine, shown.songLine);
+  EXPECT_EQ(down.statusLine,
+            "[[red::i] Connection lost, reconnecting...[-:-:-] "
+            "(server said [red[]gone^[]0;title^G) ]");
+  EXPECT_THAT(down.modeWords, IsEmpty());
+
+  ui::ForgetShownSong();
+  EXPECT_EQ(ui::progressFunction().statusLine, shown.statusLine);
+  EXPECT_THAT(renderer.sent, ElementsAre("one.mp3", "one.mp3"));
 }
 
 // The bar is always exactly `width` characters once its tags are gone, whatever the width,
