@@ -69,6 +69,13 @@ class QueueServer {
 // nanosecond count).
 double ProcessCpuSeconds(pid_t pid);
 
+// CPU time a process has used since it started, user and system, threads that have ended
+// included, in seconds (the kernel's clock ticks of /proc/<pid>/stat: 10 ms steps).
+double ProcessLifetimeCpuSeconds(pid_t pid);
+
+// A "kB" line of /proc/<pid>/status ("VmRSS", "VmHWM"), in MiB; 0 when it cannot be read.
+double ProcessStatusMib(pid_t pid, const std::string& field);
+
 // The middle value of `samples` (the upper one of an even count).
 double Median(std::vector<double> samples);
 
