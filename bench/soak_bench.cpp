@@ -26,10 +26,12 @@
 //   soak_bench                 one hour, mpd restarted every ten minutes
 //   soak_bench --quick         ten minutes, one restart in the middle
 //   soak_bench --seconds 120 --restart-every 60 --seed 7
+//   soak_bench --undecodable   the generated songs fail to decode, so that mpd skips
+//                              through the queue (and empties it in consume mode) by itself
 
 #include <algorithm>
-#include <cstdint>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
@@ -75,6 +77,8 @@ struct Options {
   std::chrono::seconds duration = 3600s;
   std::chrono::seconds restartEvery = 600s;
   unsigned seed = std::random_device{}();
+  // The generated songs fail to decode: mpd runs through the queue by itself.
+  bool undecodable = false;
 };
 
 Options Parse(int argc, char* argv[]) {
@@ -92,10 +96,13 @@ Options Parse(int argc, char* argv[]) {
       options.duration = std::chrono::seconds(value());
     } else if (arg == "--restart-every") {
       options.restartEvery = std::chrono::seconds(std::max(value(), 1UL));
+    } else if (arg == "--undecodable") {
+      options.undecodable = true;
     } else if (arg == "--seed") {
       options.seed = static_cast<unsigned>(value());
     } else {
-      Die("usage: soak_bench [--quick] [--seconds N] [--restart-every N] [--seed N]");
+      Die("usage: soak_bench [--quick] [--seconds N] [--restart-every N] [--seed N] "
+          "[--undecodable]");
     }
   }
   return options;
@@ -123,16 +130,19 @@ void WriteSilentWav16(const std::filesystem::path& path, int seconds) {
   out << "data";
   put(data, 4);
   const std::vector<char> second(kRate * 2, 0);
-  for (int i = 0; i < seconds; ++i) out.write(second.data(), static_cast<std::streamsize>(second.size()));
+  for (int i = 0; i < seconds; ++i)
+    out.write(second.data(), static_cast<std::streamsize>(second.size()));
   if (!out) Die("cannot write " + path.string());
 }
 
-// The library's URIs, each generated song made playable: a hard link to one silent file (a
-// WAV under any name, which mpd's decoders recognise by its content).
-std::vector<std::string> MakeAllPlayable(const bench::QueueServer& server) {
+// The library's URIs, each generated song a hard link to one silent file: a WAV under any
+// name, which mpd's decoders recognise by its content when its samples are 16-bit. With
+// `undecodable`, the 8-bit playable song's file, which mpd reads only under a .wav name.
+std::vector<std::string> LinkTheSongs(const bench::QueueServer& server, bool undecodable) {
   const std::filesystem::path music = server.Mpd().MusicDirectory();
-  const std::filesystem::path silence = music / "silence.wav";
+  std::filesystem::path silence = music / "silence.wav";
   WriteSilentWav16(silence, bench::kSilenceSeconds);
+  if (undecodable) silence = music / "Test Tones" / bench::kSilenceAlbum / "silence 1.wav";
   std::vector<std::string> uris = {"Test Tones/" + std::string(bench::kSilenceAlbum) +
                                    "/silence 1.wav"};
   for (const testsupport::GeneratedSong& song : testsupport::GenerateSongs(kLibrary - 1)) {
@@ -183,7 +193,9 @@ class Soak {
     enum Kind { kChange, kUnseen, kRestart, kServer } kind;
   };
 
-  double Since(Clock::time_point t) const { return std::chrono::duration<double>(t - start_).count(); }
+  double Since(Clock::time_point t) const {
+    return std::chrono::duration<double>(t - start_).count();
+  }
   // Reads frames until `until`, `done` holds or nalvo has ended.
   void ReadFrames(Clock::time_point until, const std::function<bool()>& done = {});
   void OnFrame();
@@ -252,7 +264,10 @@ void Soak::OnFrame() {
       // The server may have moved by itself (a song ended, a restart restored its state).
       lastPoll_ = now;
       if (auto state = Poll(); state && *state != latest_)
-        Remember(*state, {.serial = 0, .at = now, .bound = kChangeBound, .what = "the server by itself",
+        Remember(*state, {.serial = 0,
+                          .at = now,
+                          .bound = kChangeBound,
+                          .what = "the server by itself",
                           .kind = Pending::kServer});
     }
     CheckBound(now);
@@ -262,7 +277,10 @@ void Soak::OnFrame() {
   lastCheck_ = now;
   if (!bench::Difference(nalvo_, layout_, latest_)) return;
   if (auto state = Poll())
-    Remember(*state, {.serial = 0, .at = now, .bound = kChangeBound, .what = "a screen at rest",
+    Remember(*state, {.serial = 0,
+                      .at = now,
+                      .bound = kChangeBound,
+                      .what = "a screen at rest",
                       .kind = Pending::kServer});
 }
 
@@ -307,7 +325,10 @@ void Soak::CheckBound(Clock::time_point now) {
   lost_ += static_cast<int>(pending_.size());
   pending_.clear();
   unshown_.clear();
-  Remember(server, {.serial = 0, .at = now, .bound = kChangeBound, .what = "the server after a mismatch",
+  Remember(server, {.serial = 0,
+                    .at = now,
+                    .bound = kChangeBound,
+                    .what = "the server after a mismatch",
                     .kind = Pending::kServer});
 }
 
@@ -330,7 +351,10 @@ void Soak::MakeChange() {
   // checkpoint, not a settle time.
   const bool shows = !bench::SameOnScreen(*state, latest_, layout_);
   if (!shows) ++unseenChanges_;
-  Remember(*state, {.serial = 0, .at = at, .bound = kChangeBound, .what = change.command,
+  Remember(*state, {.serial = 0,
+                    .at = at,
+                    .bound = kChangeBound,
+                    .what = change.command,
                     .kind = shows ? Pending::kChange : Pending::kUnseen});
 }
 
@@ -358,12 +382,13 @@ void Soak::Restart() {
   }
   auto state = Poll();
   if (!state) Die("the restarted server did not answer");
-  Remember(*state, {.serial = 0, .at = greeted, .bound = kRestartBound,
+  Remember(*state, {.serial = 0,
+                    .at = greeted,
+                    .bound = kRestartBound,
                     .what = "mpd's restart " + std::to_string(restarts_),
                     .kind = Pending::kRestart});
-  ReadFrames(greeted + kRestartBound + 1s, [&] {
-    return pending_.empty() && !bench::Reconnecting(nalvo_, layout_);
-  });
+  ReadFrames(greeted + kRestartBound + 1s,
+             [&] { return pending_.empty() && !bench::Reconnecting(nalvo_, layout_); });
   if (sawReconnecting && !bench::Reconnecting(nalvo_, layout_)) ++reconnects_;
   std::printf("restart %d at %.0f s: down %lld ms, reconnecting line %s\n", restarts_,
               Since(greeted), static_cast<long long>(gap.count()),
@@ -380,14 +405,18 @@ void Soak::Run() {
   start_ = Clock::now();
   lastCheck_ = lastPoll_ = start_;
   latest_ = *Poll();
-  Remember(latest_, {.serial = 0, .at = start_, .bound = kChangeBound, .what = "the start",
+  Remember(latest_, {.serial = 0,
+                     .at = start_,
+                     .bound = kChangeBound,
+                     .what = "the start",
                      .kind = Pending::kServer});
   ReadFrames(start_ + kChangeBound + 1s, [&] { return pending_.empty(); });
   const double cpuBefore = bench::ProcessLifetimeCpuSeconds(nalvo_.Pid());
   SampleMemory("start");
 
   const auto end = start_ + options_.duration;
-  const auto sampleEvery = options_.duration / 8;
+  const auto sampleEvery =
+      std::chrono::duration_cast<std::chrono::milliseconds>(options_.duration) / 8;
   int samples = 0;
   auto nextSample = start_ + sampleEvery;
   auto nextRestart = start_ + options_.restartEvery;
@@ -423,10 +452,10 @@ void Soak::Run() {
 
 void PrintSettle(const char* what, const std::vector<double>& ms, Clock::duration bound) {
   const double worst = ms.empty() ? 0 : *std::max_element(ms.begin(), ms.end());
-  std::printf("%-28s %6zu  median %7.1f ms  worst %7.1f ms  (bound %lld ms)\n", what, ms.size(),
-              bench::Median(ms), worst,
-              static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(bound)
-                                         .count()));
+  std::printf(
+      "%-28s %6zu  median %7.1f ms  worst %7.1f ms  (bound %lld ms)\n", what, ms.size(),
+      bench::Median(ms), worst,
+      static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(bound).count()));
 }
 
 int Soak::Report() const {
@@ -466,11 +495,12 @@ int Soak::Report() const {
   PrintSettle("settle after a restart", restartSettleMs_, kRestartBound);
   if (!alive_) std::printf("%s\n", death_.c_str());
 
-  const bool failed = !alive_ || !mismatches_.empty() || lost_ > 0 || grew ||
-                      reconnects_ != restarts_;
-  std::printf("%s (fails when a state did not show in time, a restart was not followed, nalvo "
-              "ended, or its RSS grew more than %.0f %% from the middle to the end)\n",
-              failed ? "FAIL" : "PASS", kRssGrowthLimit * 100);
+  const bool failed =
+      !alive_ || !mismatches_.empty() || lost_ > 0 || grew || reconnects_ != restarts_;
+  std::printf(
+      "%s (fails when a state did not show in time, a restart was not followed, nalvo "
+      "ended, or its RSS grew more than %.0f %% from the middle to the end)\n",
+      failed ? "FAIL" : "PASS", kRssGrowthLimit * 100);
   return failed ? 1 : 0;
 }
 
@@ -483,13 +513,12 @@ int main(int argc, char* argv[]) {
               static_cast<long long>(options.restartEvery.count()), kColumns, kRows, kLibrary,
               kMinQueue, kMaxQueue);
   std::fflush(stdout);
-  bench::QueueServer server(
-      {.length = kLibrary,
-       .queued = kQueued,
-       .playable = 1,
-       .mpdConfig = {"audio_output {\n  type \"null\"\n  name \"soft\"\n"
-                     "  mixer_type \"software\"\n}"}});
-  std::vector<std::string> library = MakeAllPlayable(server);
+  bench::QueueServer server({.length = kLibrary,
+                             .queued = kQueued,
+                             .playable = 1,
+                             .mpdConfig = {"audio_output {\n  type \"null\"\n  name \"soft\"\n"
+                                           "  mixer_type \"software\"\n}"}});
+  std::vector<std::string> library = LinkTheSongs(server, options.undecodable);
   server.Send("setvol 70");
   server.Send("play 0");
   if (!server.Playing()) Die("the silent song does not play:\n" + server.Mpd().Log());

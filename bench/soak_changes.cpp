@@ -8,8 +8,19 @@ namespace bench {
 namespace {
 
 // The kinds of change and how often each comes, in parts of the whole.
-enum class Kind { kAdd, kDelete, kMove, kRandom, kRepeat, kSingle, kConsume, kVolume, kPlay,
-                  kPause, kNext };
+enum class Kind {
+  kAdd,
+  kDelete,
+  kMove,
+  kRandom,
+  kRepeat,
+  kSingle,
+  kConsume,
+  kVolume,
+  kPlay,
+  kPause,
+  kNext
+};
 constexpr std::array<std::pair<Kind, int>, 11> kMix = {{{Kind::kAdd, 16},
                                                         {Kind::kDelete, 14},
                                                         {Kind::kMove, 16},
@@ -67,8 +78,8 @@ ChangeMaker::Change ChangeMaker::Next(const ServerState& now) {
   if (length < minQueue_) kind = Kind::kAdd;
   if (length > maxQueue_) kind = Kind::kDelete;
 
-  const std::string& song = library_[static_cast<std::size_t>(
-      Between(0, static_cast<int>(library_.size()) - 1))];
+  const std::string& song =
+      library_[static_cast<std::size_t>(Between(0, static_cast<int>(library_.size()) - 1))];
   switch (kind) {
     case Kind::kAdd:
       // At the end or somewhere inside.

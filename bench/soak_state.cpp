@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <sstream>
-#include <utility>
 #include <string_view>
+#include <utility>
 
 #include "support/terminal_emulator.h"
 
@@ -48,8 +48,8 @@ std::pair<std::string, std::string> Split(const std::string& line) {
 }  // namespace
 
 std::optional<ServerState> ReadServerState(const testsupport::RealMpd& mpd) {
-  auto reply = mpd.Command(
-      "command_list_ok_begin\nstatus\ncurrentsong\nplaylistinfo\ncommand_list_end");
+  auto reply =
+      mpd.Command("command_list_ok_begin\nstatus\ncurrentsong\nplaylistinfo\ncommand_list_end");
   if (!reply) return std::nullopt;
   ServerState state;
   state.volume = "-1";
@@ -99,7 +99,8 @@ std::optional<std::string> Difference(const testsupport::PtyTerminal& nalvo,
   const std::string status = ExpectedStatusLine(state);
   const std::string statusRow = nalvo.Row(layout.StatusRow());
   if (statusRow.find(status) == std::string::npos)
-    return "status line: screen \"" + std::string(Trim(statusRow)) + "\", server \"" + status + "\"";
+    return "status line: screen \"" + std::string(Trim(statusRow)) + "\", server \"" + status +
+           "\"";
   const std::string song = Cells(nalvo, 2, layout.SongRow(), layout.cols - 4);
   if (song != state.songLine)
     return "song line: screen \"" + song + "\", server \"" + state.songLine + "\"";
@@ -111,13 +112,12 @@ std::optional<std::string> Difference(const testsupport::PtyTerminal& nalvo,
     const std::string text = Cells(nalvo, kTableX, kTableY + row, width);
     const bool past = row == static_cast<int>(state.queue.size());
     const QueueRow want = past ? QueueRow{} : state.queue[static_cast<std::size_t>(row)];
-    const std::string_view rest =
-        text.starts_with(want.title) ? Trim(std::string_view(text).substr(want.title.size()))
-                                     : std::string_view();
+    const std::string_view rest = text.starts_with(want.title)
+                                      ? Trim(std::string_view(text).substr(want.title.size()))
+                                      : std::string_view();
     const bool same = past ? text.empty()
                            : text.starts_with(want.title) && rest.starts_with(want.artist) &&
-                                 text.size() > want.title.size() &&
-                                 text[want.title.size()] == ' ';
+                                 text.size() > want.title.size() && text[want.title.size()] == ' ';
     if (!same)
       return "queue row " + std::to_string(row) + " of " + std::to_string(state.queue.size()) +
              ": screen \"" + text + "\", server \"" + want.title + " | " + want.artist + "\"";
@@ -128,8 +128,8 @@ std::optional<std::string> Difference(const testsupport::PtyTerminal& nalvo,
 bool SameOnScreen(const ServerState& a, const ServerState& b, const ScreenLayout& layout) {
   // The rows shown, and the one after the queue's end while that shows.
   const auto shown = [&layout](const ServerState& s) {
-    const auto rows = std::min<std::size_t>(static_cast<std::size_t>(layout.visibleRows),
-                                            s.queue.size());
+    const auto rows =
+        std::min<std::size_t>(static_cast<std::size_t>(layout.visibleRows), s.queue.size());
     std::vector<std::pair<std::string, std::string>> out;
     for (std::size_t i = 0; i < rows; ++i) out.emplace_back(s.queue[i].title, s.queue[i].artist);
     return out;

@@ -22,12 +22,12 @@ struct QueueRow {
 };
 
 struct ServerState {
-  std::string state;    // "play", "pause", "stop"
-  std::string random;   // "0", "1"
-  std::string repeat;   // "0", "1"
-  std::string single;   // "0", "1", "oneshot"
-  std::string consume;  // "0", "1"
-  std::string volume;   // "-1" when the server has no mixer
+  std::string state;     // "play", "pause", "stop"
+  std::string random;    // "0", "1"
+  std::string repeat;    // "0", "1"
+  std::string single;    // "0", "1", "oneshot"
+  std::string consume;   // "0", "1"
+  std::string volume;    // "-1" when the server has no mixer
   std::string songLine;  // the current song as the status bar shows it: "Title - Artist"
   std::vector<QueueRow> queue;
 
