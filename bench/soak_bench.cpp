@@ -242,12 +242,14 @@ class Soak {
 
 void Soak::ReadFrames(Clock::time_point until, const std::function<bool()>& done) {
   const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now());
+  // Up to `until`, never returning early for the time alone: a call whose time is already up
+  // still looks at every frame that has come, so that frames never wait in the harness.
   nalvo_.WaitUntil(
       [&] {
         OnFrame();
-        return Clock::now() >= until || (done && done());
+        return done && done();
       },
-      std::max(left, 0ms) + 1s);
+      std::max(left, 0ms));
   if (alive_ && !nalvo_.Running()) {
     alive_ = false;
     death_ = "nalvo ended (status " + std::to_string(nalvo_.ExitCode()) + ", signal " +
