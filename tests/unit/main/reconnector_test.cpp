@@ -103,12 +103,15 @@ class ReconnectorTest : public ::testing::Test {
   }
 
   // Until every try started has reported back and its report was handled: each left one entry
-  // in the log, a failure a line with its number, a success the new watcher.
+  // in the log, a failure a line with its number, a success what its new watcher said (it
+  // comes up on a turn of the loop after the try's own report).
   void Settle() {
     WaitOnLoop([this] {
       std::size_t reports = 0;
       for (const std::string& entry : log)
-        if (entry.starts_with("redraw: refused") || entry == "watch") ++reports;
+        if (entry.starts_with("redraw: refused") || entry == "restored" ||
+            entry == "redraw: watcher refused")
+          ++reports;
       return reports == reconnector->Tries() + triesBefore;
     });
   }
