@@ -5,12 +5,18 @@
 
 namespace client {
 
-LibraryFiler::LibraryFiler(Library& library)
-    : library_(library), filling_(NextBatch()), thread_([this] { File(); }) {}
+LibraryFiler::LibraryFiler(Library& library) : LibraryFiler(library, Options{}) {}
+
+LibraryFiler::LibraryFiler(Library& library, Options options)
+    : library_(library),
+      options_(std::move(options)),
+      filling_(NextBatch()),
+      thread_([this] { File(); }) {}
 
 LibraryFiler::~LibraryFiler() {
   if (thread_.joinable()) {
     full_.Close();
+    leave_.release();
     thread_.join();
   }
 }
@@ -42,11 +48,17 @@ void LibraryFiler::Close() {
 
 void LibraryFiler::Wait() {
   Close();
-  if (thread_.joinable()) thread_.join();
+  if (options_.stay && !waited_) {
+    filed_.acquire();
+    waited_ = true;
+  } else if (!options_.stay && thread_.joinable()) {
+    thread_.join();
+  }
   if (failure_) std::rethrow_exception(std::exchange(failure_, nullptr));
 }
 
 void LibraryFiler::File() {
+  if (options_.onThread) options_.onThread();
   try {
     while (std::optional<Batch> batch = full_.Pop()) {
       for (std::size_t i = 0; i < batch->used; ++i) library_.Add(batch->songs[i]);
@@ -59,6 +71,9 @@ void LibraryFiler::File() {
     // The reader must not wait for room that will never come.
     full_.Close();
   }
+  if (!options_.stay) return;
+  filed_.release();
+  leave_.acquire();
 }
 
 }  // namespace client

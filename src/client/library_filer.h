@@ -6,10 +6,19 @@
 // to the reader to be filled again.
 //
 // Threads: Add, Close and Wait from one thread, the reader's. The library belongs to the
-// filing thread from construction until Wait returns, and must outlive the filer.
+// filing thread from construction until Wait returns, and must outlive the filer, unless the
+// thread stays (below): then only until Wait has returned.
+//
+// A thread that stays: the allocator gives each thread an arena of memory of its own, which
+// another thread takes over once this one has ended. While the filing thread stays (idle,
+// from Wait until the filer is destroyed), the library it filed keeps its arena to itself:
+// the next library is filed elsewhere instead of among its pages, so that when it is freed
+// (before its filer) its pages go back to the system whole.
 
 #include <cstddef>
 #include <exception>
+#include <functional>
+#include <semaphore>
 #include <thread>
 #include <vector>
 
@@ -21,7 +30,14 @@ namespace client {
 
 class LibraryFiler {
  public:
+  struct Options {
+    // The filing thread stays until the filer is destroyed (see above).
+    bool stay = false;
+    // Runs first on the filing thread (to give it a lower priority, say).
+    std::function<void()> onThread{};
+  };
   explicit LibraryFiler(Library& library);
+  LibraryFiler(Library& library, Options options);
   // Without Wait (a listing that failed half-way), files what was handed over and stops.
   ~LibraryFiler();
   LibraryFiler(const LibraryFiler&) = delete;
@@ -52,11 +68,15 @@ class LibraryFiler {
   void File();
 
   Library& library_;
+  const Options options_;
+  std::binary_semaphore filed_{0};  // a staying thread is done with the library
+  std::binary_semaphore leave_{0};  // and may end
   core::BoundedQueue<Batch> full_{kBatchesAhead};
   // One more than can be on their way, so that giving one back never waits.
   core::BoundedQueue<Batch> spare_{kBatchesAhead + 2};
   Batch filling_;  // after the queues: the first one is asked of spare_
-  std::exception_ptr failure_;  // written by the filing thread, read after joining it
+  std::exception_ptr failure_;  // written by the filing thread, read after it is done
+  bool waited_ = false;         // the reader's: Wait has seen a staying thread done
   std::thread thread_;          // last: started once everything it uses exists
 };
 

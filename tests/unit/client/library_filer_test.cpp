@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "client/artist_tree.h"
 #include "client/files.h"
@@ -53,18 +54,27 @@ std::string Describe(Library& library) {
 }
 
 // Filed on the filer's thread, in batches (sizes around and across a batch's edge), the
-// library is the one filed song by song on the caller's.
+// library is the one filed song by song on the caller's. A thread that stays hands the
+// library over just the same at Wait, and the library may go before its filer.
 TEST(LibraryFiler, FilesWhatFilingInPlaceFiles) {
-  for (const std::size_t songs : {0u, 1u, 255u, 256u, 257u, 3000u}) {
-    SCOPED_TRACE(songs);
-    const mpd::Reply listing = Listing(songs);
-    auto expected = client::GenerateDirectoryTree(listing);
+  for (const bool stay : {false, true}) {
+    for (const std::size_t songs : {0u, 1u, 255u, 256u, 257u, 3000u}) {
+      SCOPED_TRACE(std::to_string(songs) + (stay ? " songs, the thread staying" : " songs"));
+      const mpd::Reply listing = Listing(songs);
+      auto expected = client::GenerateDirectoryTree(listing);
 
-    Library library;
-    LibraryFiler filer(library);
-    for (mpd::Attributes song : listing) filer.Add(song);
-    filer.Wait();
-    EXPECT_EQ(Describe(library), Describe(*expected));
+      auto library = std::make_unique<Library>();
+      std::thread::id filing;
+      LibraryFiler filer(*library, {.stay = stay,
+                                    .onThread = [&filing] { filing = std::this_thread::get_id(); }});
+      for (mpd::Attributes song : listing) filer.Add(song);
+      filer.Wait();
+      EXPECT_NE(filing, std::thread::id()) << "onThread ran before the filing";
+      EXPECT_NE(filing, std::this_thread::get_id());
+      EXPECT_EQ(Describe(*library), Describe(*expected));
+      filer.Wait();  // a second Wait returns at once
+      library.reset();
+    }
   }
 }
 
@@ -72,12 +82,15 @@ TEST(LibraryFiler, FilesWhatFilingInPlaceFiles) {
 // no more than it was handed is filed.
 TEST(LibraryFiler, StopsCleanlyWithoutWait) {
   const mpd::Reply listing = Listing(1000);
-  auto library = std::make_unique<Library>();
-  {
-    LibraryFiler filer(*library);
-    for (mpd::Attributes song : listing) filer.Add(song);
+  for (const bool stay : {false, true}) {
+    SCOPED_TRACE(stay ? "the thread staying" : "the thread leaving");
+    auto library = std::make_unique<Library>();
+    {
+      LibraryFiler filer(*library, {.stay = stay});
+      for (mpd::Attributes song : listing) filer.Add(song);
+    }
+    EXPECT_LE(library->Songs(), listing.size());
   }
-  EXPECT_LE(library->Songs(), listing.size());
 }
 
 }  // namespace
