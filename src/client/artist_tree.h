@@ -3,8 +3,8 @@
 // The library indexed by artist, then album, then title, and the autocomplete word list made
 // from it.
 //
-// Built once on the main thread while start-up reads the listing for the directory tree,
-// then only read (on the event loop) until the program ends, so it needs no lock. Its names
+// Built beside the directory tree while a listing is read (at start-up, and whenever the
+// library is listed anew), then only read on the event loop, so it needs no lock. Its names
 // and titles are views of the texts the Library keeps (see library.h), and each song leads to
 // its node of the directory tree, where its URI comes from.
 //

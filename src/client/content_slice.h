@@ -51,7 +51,7 @@ using ContentEntry = std::variant<TextEntry, AlbumEntry, TrackEntry>;
 using ContentSlice = std::vector<ContentEntry>;
 
 // An album of the searched name. The views point into the tree and stay valid while it
-// lives unchanged (the process-wide one does, once built).
+// lives unchanged (the process-wide one does until a library listed anew replaces it).
 struct AlbumMatch {
   std::string_view Album;
   std::string_view Artist;

@@ -1,12 +1,13 @@
 #pragma once
 
-// The library's directory tree, built once from the whole listing and never rebuilt.
+// The library's directory tree, built from the whole listing and never changed: a library
+// listed anew builds a tree of its own.
 //
 // Each node owns its children through their own allocations, so a node never moves: parent
 // links and the process-wide link to the shown directory stay valid while siblings are
 // added. A node's texts are views: the Library that builds the tree keeps them (see
-// library.h), once for the tree, the artist index and the word list together. Built on the
-// main thread before the event loop starts, then read and walked only on the event loop,
+// library.h), once for the tree, the artist index and the word list together. Built on a
+// filing thread before the event loop has it, then read and walked only on the event loop,
 // without locks.
 
 #include <cstddef>

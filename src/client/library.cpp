@@ -64,9 +64,14 @@ std::unique_ptr<Library> GenerateDirectoryTree(const mpd::Reply& listing) {
   return library;
 }
 
-const ArtistTree& GenerateArtistTree(Library& library) {
-  ARTIST_TREE = std::move(library.Artists());
+ArtistTree TakeArtistTree(Library& library) {
+  ArtistTree artists = std::move(library.Artists());
   library.Artists().clear();
+  return artists;
+}
+
+const ArtistTree& GenerateArtistTree(Library& library) {
+  ARTIST_TREE = TakeArtistTree(library);
   return ARTIST_TREE;
 }
 

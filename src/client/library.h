@@ -6,8 +6,8 @@
 // or an album's name, a directory's name are kept once, in large blocks, and every structure
 // views them there. A listing of 100,000 songs is never held whole.
 //
-// Filled on one thread (Add, then Finish: start-up's LibraryFiler), then only read, after
-// that thread is joined, until the program ends.
+// Filled on one thread (Add, then Finish: a LibraryFiler), then only read, after that thread
+// is joined, until a library listed anew takes its place (see main/library_refresh.h).
 
 #include <cstddef>
 #include <memory>
@@ -61,8 +61,11 @@ class Library {
 // for callers that hold a listing anyway.
 std::unique_ptr<Library> GenerateDirectoryTree(const mpd::Reply& listing);
 
-// Replaces ARTIST_TREE with the library's artist index (which the library no longer holds;
-// its texts stay with the library, which must outlive the index) and returns it.
+// The library's artist index, which the library no longer holds; its texts stay with the
+// library, which must outlive the index.
+ArtistTree TakeArtistTree(Library& library);
+
+// Replaces ARTIST_TREE with the library's artist index (TakeArtistTree) and returns it.
 const ArtistTree& GenerateArtistTree(Library& library);
 
 }  // namespace client
