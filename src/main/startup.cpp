@@ -2,19 +2,16 @@
 
 #include <malloc.h>
 
-#include <algorithm>
-#include <charconv>
 #include <csignal>
-#include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <string>
 #include <string_view>
-#include <system_error>
 
 #include "cache/cache.h"
-#include "client/artist_tree.h"
 #include "client/client.h"
 #include "client/files.h"
+#include "client/indexed_library.h"
 #include "client/library.h"
 #include "client/library_filer.h"
 #include "config/config.h"
@@ -22,12 +19,14 @@
 #include "globals/globals.h"
 #include "main/commands.h"
 #include "main/key_handler.h"
+#include "main/library_listing.h"
+#include "main/library_refresh.h"
+#include "main/library_swap.h"
 #include "main/mouse.h"
 #include "main/screen_loop.h"
 #include "main/search_bar.h"
 #include "main/server_address.h"
 #include "mpd/connection.h"
-#include "mpd/listing.h"
 #include "notify/notification.h"
 #include "render/renderer.h"
 #include "term/graphics.h"
@@ -77,20 +76,6 @@ struct ServiceUnhooker {
   }
 };
 
-// Whether the server would refuse the whole library in one reply, judged by its song count
-// ("stats") against its output buffer; a server that does not say is asked for it whole.
-bool WholeListingRefused(mpd::Connection& conn) {
-  auto stats = conn.Run("stats");
-  if (!stats || stats->empty()) return false;
-  std::size_t songs = 0;
-  const std::string_view text = stats->front().Get("songs");
-  if (std::from_chars(text.data(), text.data() + text.size(), songs).ec != std::errc())
-    return false;
-  const auto kib =
-      static_cast<std::size_t>(std::max<std::int64_t>(config::GetInt("MPD_OUTPUT_BUFFER_KIB"), 1));
-  return mpd::ListingTooLarge(songs, kib * 1024);
-}
-
 // Module initialisation: directories, defaults (which need MPD's own configuration file)
 // and the key tables; then the configuration file. False, said why, without MPD's file.
 bool ReadConfiguration() {
@@ -116,12 +101,7 @@ bool OpenConnection() {
 
 // Sets the connection's limits and hands it to the modules that ask the server.
 void SetUpConnection(mpd::Connection& conn) {
-  // Only the tags nalvo shows travel: long ones nobody reads (comments, lyrics) stay home.
-  conn.LimitTags({"Artist", "Album", "Title", "Track", "Disc"});
-  conn.SetLimits({.deadline = mpd::Connection::kDefaultTimeout,
-                  .maxReplyBytes = static_cast<std::size_t>(
-                                       std::max<std::int64_t>(config::GetInt("MAX_REPLY_MIB"), 1)) *
-                                   1024 * 1024});
+  LimitRequests(conn);
   client::SetConnection(&conn);
   ui::SetConnection(&conn);
   render::SetConnection(&conn);
@@ -148,11 +128,14 @@ ui::Application& MakeScreen(render::Renderer& renderer) {
 // The library streams in and is filed song by song, beside the reading: the tree, the index
 // and the word list come out of one pass, and the listing is never held whole. The queue
 // and the status travel meanwhile: the main table shows the queue, and a server that will
-// not give its status stops the program here, before the screen depends on it.
-bool FileLibrary(mpd::Connection& conn, ui::Application& screen, client::Library& library) {
+// not give its status stops the program here, before the screen depends on it. `updated`
+// becomes the "db_update" the library was listed at.
+bool FileLibrary(mpd::Connection& conn, ui::Application& screen, client::Library& library,
+                 std::string& updated) {
   client::LibraryFiler filer(library);
-  auto listed = mpd::ListAllSongs(
-      conn, [&filer](mpd::Attributes& song) { filer.Add(song); }, WholeListingRefused(conn));
+  const LibraryStats stats = AskLibraryStats(conn);
+  updated = stats.updated;
+  auto listed = ListLibrary(conn, filer, stats);
   if (!listed) return Fail("Could Not Generate the File Map\n", true, listed.error().message);
   // The last songs are filed while the queue and the status travel.
   filer.Close();
@@ -165,16 +148,14 @@ bool FileLibrary(mpd::Connection& conn, ui::Application& screen, client::Library
   return true;
 }
 
-// The library, its folder tree and its artist index into globals.
-bool LoadLibrary(mpd::Connection& conn, ui::Application& screen) {
+// The library, its folder tree and its artist index into globals; `updated` as FileLibrary.
+bool LoadLibrary(mpd::Connection& conn, ui::Application& screen, std::string& updated) {
   auto library = std::make_unique<client::Library>();
-  if (!FileLibrary(conn, screen, *library)) return false;
-  globals::SongLibrary = std::move(library);
-  globals::DirTree = &globals::SongLibrary->Root();
-
+  if (!FileLibrary(conn, screen, *library, updated)) return false;
   // The artist index was filed with the tree, so it cannot fail on its own.
-  globals::ArtistTreeContent =
-      client::ConvertToArray(client::GenerateArtistTree(*globals::SongLibrary));
+  client::IndexedLibrary indexed = client::IndexLibrary(std::move(library));
+  InstallLibrary(indexed);
+  globals::DirTree = &globals::SongLibrary->Root();
   // What only reading and filing the listing needed goes back to the system.
   malloc_trim(0);
   return true;
@@ -230,7 +211,8 @@ int Run() {
   ServiceUnhooker unhooker;
   HookRenderer(*renderer);
   ui::Application& screen = MakeScreen(*renderer);
-  if (!LoadLibrary(conn, screen)) return 1;
+  std::string updated;
+  if (!LoadLibrary(conn, screen, updated)) return 1;
 
   notifications = notify::NewNotificationServer();
   notifications->Start();
@@ -239,6 +221,8 @@ int Run() {
   if (!StartRenderer(conn, *renderer)) return 1;
 
   InstallHandlers(conn, *notifications, screen);
+  // From here on the library follows the server's database.
+  ScreenRefresh refresh(screen, conn.address(), std::move(updated));
   return RunScreen(screen, conn);
 }
 

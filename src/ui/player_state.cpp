@@ -1,5 +1,7 @@
 #include "ui/player_state.h"
 
+#include <utility>
+
 namespace ui {
 
 void PlayerState::SetLive(bool live) {
@@ -13,6 +15,13 @@ void PlayerState::Changed(const std::vector<std::string>& what) {
     if (part == "database" || part == "update" || part == "*") ++library_;
   }
   Invalidate();
+  std::lock_guard lock(listenerMutex_);
+  if (listener_) listener_(what);
+}
+
+void PlayerState::SetChangeListener(ChangeListener listener) {
+  std::lock_guard lock(listenerMutex_);
+  listener_ = std::move(listener);
 }
 
 void PlayerState::Invalidate() {

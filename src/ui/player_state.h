@@ -9,10 +9,12 @@
 // its connection is lost, or from a server that cannot wait in idle) nothing tells when the
 // player changed, so every draw asks again.
 //
-// SetLive, Changed and FrameDue may be called from any thread; the rest runs on the event
-// loop.
+// SetLive, Changed, SetChangeListener and FrameDue may be called from any thread; the rest
+// runs on the event loop.
 
 #include <atomic>
+#include <functional>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -31,6 +33,10 @@ class PlayerState {
   // The server named what changed: "player", "mixer", "options", "playlist", "database",
   // "update", ...; "*" for anything.
   void Changed(const std::vector<std::string>& what);
+  // Tells `listener` too what the server names at each Changed, on Changed's thread (it must
+  // not wait); null: nobody. Once it returns, the listener it replaced is not running.
+  using ChangeListener = std::function<void(const std::vector<std::string>&)>;
+  void SetChangeListener(ChangeListener listener);
   // Something the user did may have changed the player.
   void Invalidate();
   // The once-a-second tick: a playing song's time has moved.
@@ -62,6 +68,8 @@ class PlayerState {
   std::atomic<bool> timeStale_{true};  // the playing song's time moved
   std::atomic<bool> playing_{false};
   std::atomic<unsigned> library_{0};
+  std::mutex listenerMutex_;  // held while the listener runs, so that unhooking waits for it
+  ChangeListener listener_;
   Replies replies_;
 };
 

@@ -31,11 +31,13 @@ TEST(Reliability, CtrlCEndsTheProgramWhateverTheServerDoes) {
     testsupport::NalvoHome home;
     auto nalvo = StartOnIdleServer(mpd, home, "volume: 50\nrepeat: 0\nrandom: 0\nstate: stop\n");
     ASSERT_TRUE(nalvo->WaitForText("Volume: 50")) << nalvo->Text();
-    // What the shared connection sent: the change watcher's "idle" and its goodbye, on a
-    // connection of their own, may come in between.
+    // What the shared connection sent: the change watcher's "idle", the library's check of
+    // the database ("stats") and their goodbyes, on connections of their own, may come in
+    // between.
     const auto shared = [&mpd] {
       std::vector<std::string> lines = mpd.Received();
       std::erase(lines, "idle");
+      std::erase(lines, "stats");
       std::erase(lines, "close");
       return lines;
     };
