@@ -54,6 +54,10 @@ void LibraryFiler::Wait() {
   } else if (!options_.stay && thread_.joinable()) {
     thread_.join();
   }
+  // The empty batches (a few thousand songs' worth of buffers) go now, not with the filer,
+  // which may live on beside the library while its thread stays.
+  while (spare_.TryPop()) {
+  }
   if (failure_) std::rethrow_exception(std::exchange(failure_, nullptr));
 }
 
