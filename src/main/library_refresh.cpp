@@ -96,7 +96,7 @@ void LibraryRefresher::Run(std::stop_token stop) {
 }
 
 void LibraryRefresher::Refresh(Work work, std::stop_token stop) {
-  auto opened = mpd::Connection::Open(address_, kConnectTimeout);
+  auto opened = mpd::Connection::Open(address_, kConnectTimeout, stop);
   // No server now: the next change it reports (a reconnect's "*" at the latest) tries again.
   if (!opened) return;
   std::shared_ptr<mpd::Connection> conn = std::move(*opened);

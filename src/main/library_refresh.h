@@ -15,9 +15,10 @@
 // library in use, the one being listed, and, for the moment of the swap, the old one.
 //
 // Owns its thread and, while it lists, its connection. Changed may be called from any
-// thread and never waits; the destructor hurries a relisting under way (the program is on its
-// way out) and joins. The handed-over library is swapped in by `swap` on whatever thread runs
-// what `post` is given (the event loop); what `post` drops unrun is not swapped.
+// thread and never waits; the destructor gives up a connect or hurries a relisting under way
+// (the program is on its way out) and joins. The handed-over library is swapped in by `swap`
+// on whatever thread runs what `post` is given (the event loop); what `post` drops unrun is
+// not swapped.
 
 #include <chrono>
 #include <condition_variable>
@@ -43,8 +44,7 @@ class LibraryRefresher {
   // Puts `listed` in place of the library in use, leaving it the old one.
   using Swap = std::function<void(client::IndexedLibrary& listed)>;
 
-  // How long the relisting connection may take to connect: the longest it can hold the way
-  // out.
+  // How long the relisting connection may take to connect (the way out does not wait for it).
   static constexpr std::chrono::milliseconds kConnectTimeout{1'000};
   // How long after a change the refresher leaves the server to the screen, which asks it for
   // the player's state at once, before its own first requests keep the server busy (the
