@@ -1,10 +1,13 @@
 // The library following the server's database while nalvo runs: a folder added or removed
 // and the database updated show without a key in the file view, the suggestions and the live
 // filter; the browser keeps its folder (or the nearest one still there) and its entry; the
-// last search's result stays, and still queues.
+// last search's result stays, and still queues. A server restarted with its database as it
+// was costs one "stats" and no listing.
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstddef>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -16,6 +19,7 @@
 namespace e2e {
 namespace {
 
+using namespace std::chrono_literals;
 using testsupport::PtyTerminal;
 using testsupport::RealMpd;
 
@@ -172,6 +176,38 @@ TEST(LibraryRefresh, TheLastSearchResultStaysAndStillQueues) {
            std::string::npos;
   })) << nalvo.Text();
   ExpectQuitsOnCtrlC(nalvo);
+}
+
+// How many times the server's log says it ran `command` (a server logging verbosely).
+std::size_t Ran(const RealMpd& mpd, const std::string& command) {
+  const std::string log = mpd.Log();
+  const std::string line = "process command \"" + command;
+  std::size_t count = 0;
+  for (std::size_t at = log.find(line); at != std::string::npos; at = log.find(line, at + 1))
+    ++count;
+  return count;
+}
+
+TEST(LibraryRefresh, AServerRestartedWithItsDatabaseAsItWasIsNotListedAgain) {
+  auto started = testsupport::StartFixtureMpd(std::vector<std::string>{"log_level \"verbose\""});
+  ASSERT_TRUE(started) << started.error().message;
+  RealMpd& mpd = **started;
+  testsupport::NalvoHome home;
+  testsupport::ConnectHomeTo(home, mpd);
+  auto nalvo = testsupport::StartNalvo(home);
+  // Start-up's "stats" and listing, then the check once the change watcher connected.
+  ASSERT_TRUE(nalvo->WaitUntil([&] { return Ran(mpd, "stats") == 2; }, 10s)) << mpd.Log();
+  ASSERT_EQ(Ran(mpd, "listallinfo"), 1u) << mpd.Log();
+
+  mpd.Stop();
+  ASSERT_TRUE(mpd.Resume());
+  ASSERT_TRUE(nalvo->WaitUntil([&] { return Ran(mpd, "stats") == 3; }, 30s))
+      << mpd.Log() << nalvo->Text();
+  // The check's connection closes with nothing more asked.
+  nalvo->WaitQuiet(500ms, 5s);
+  EXPECT_EQ(Ran(mpd, "stats"), 3u) << mpd.Log();
+  EXPECT_EQ(Ran(mpd, "listallinfo"), 1u) << mpd.Log();
+  ExpectQuitsOnCtrlC(*nalvo);
 }
 
 }  // namespace
