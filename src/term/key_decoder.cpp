@@ -11,7 +11,8 @@ namespace {
 constexpr char kEsc = '\x1b';
 // Longest CSI we wait for; anything longer is noise and is dropped.
 constexpr std::size_t kMaxSequence = 64;
-// Longest APC we wait for: the terminal's answers are a few dozen bytes.
+// Longest string (APC, OSC, DCS) kept whole: the answers read are a few dozen bytes. A longer
+// one is dropped, the rest of it too, up to its end.
 constexpr std::size_t kMaxString = 4096;
 
 KeyEvent Rune(char32_t c, ModMask mods = ModMask::kNone) {
@@ -168,16 +169,10 @@ int Parameter(const std::vector<int>& values, std::size_t i, int fallback) {
   return i < values.size() && values[i] >= 0 ? values[i] : fallback;
 }
 
-// An SGR mouse report, "CSI < b;x;y M" (press, or motion) or "m" (release), without its
-// introducer and final byte. `b` holds the button in its low two bits and bits 6 and 7,
-// Shift 4, Alt 8, Ctrl 16 and motion 32; x and y count from 1. Nothing for anything else
-// (the extra buttons 8 to 11 included).
-std::optional<MouseEvent> SgrMouse(std::string_view parameters, bool released) {
-  const auto values = SplitParameters(parameters);
-  if (!values || values->size() != 3) return std::nullopt;
-  const int b = (*values)[0];
-  const int x = (*values)[1];
-  const int y = (*values)[2];
+// A mouse report's button code `b` at cell (x, y), counted from 1: the button in its low
+// two bits and bits 6 and 7, Shift 4, Alt 8, Ctrl 16 and motion 32. Nothing for anything
+// else (the extra buttons 8 to 11 included).
+std::optional<MouseEvent> MouseReport(int b, int x, int y, bool released) {
   if (b < 0 || b >= 128 || x < 1 || y < 1) return std::nullopt;
   MouseEvent event{.x = x - 1, .y = y - 1, .released = released, .motion = (b & 32) != 0};
   if ((b & 4) != 0) event.mods |= ModMask::kShift;
@@ -191,20 +186,55 @@ std::optional<MouseEvent> SgrMouse(std::string_view parameters, bool released) {
   return event;
 }
 
-// An APC, "ESC _ ... ESC \" (or ended by BEL): the graphics protocol's answer when it starts
-// with 'G', else dropped whole.
-std::optional<std::pair<std::size_t, std::optional<Event>>> ParseApc(std::string_view in) {
-  for (std::size_t i = 2; i < in.size(); ++i) {
+// An SGR mouse report, "CSI < b;x;y M" (press, or motion) or "m" (release), without its
+// introducer and final byte.
+std::optional<MouseEvent> SgrMouse(std::string_view parameters, bool released) {
+  const auto values = SplitParameters(parameters);
+  if (!values || values->size() != 3) return std::nullopt;
+  return MouseReport((*values)[0], (*values)[1], (*values)[2], released);
+}
+
+// A legacy report (X10 "CSI M b x y" or urxvt "CSI b;x;y M"), whose code carries 32 more.
+// Button 3 is a release that does not say of which button (left kNone here); the wheel's
+// and motion's 3 are what they are in SGR reports.
+std::optional<MouseEvent> LegacyMouse(int code, int x, int y) {
+  const int b = code - 32;
+  const bool released = b >= 0 && (b & (3 | 32 | 64)) == 3;
+  return MouseReport(b, x, y, released);
+}
+
+// Whether `in` starts with what no key sends, only a terminal answering or reporting: a
+// CSI with a private marker ('<' mouse reports, '=', '>', '?' replies), a legacy mouse
+// report "CSI M", or a string (OSC "ESC ]", DCS "ESC P", APC "ESC _") past its introducer.
+// Such a sequence waits for its end however long that takes.
+bool OnlyFromTheTerminal(std::string_view in) {
+  if (in.size() >= 2 && in[0] == kEsc && in[1] == kEsc) in.remove_prefix(1);
+  if (in.size() < 3 || in[0] != kEsc) return false;
+  if (in[1] == '[') return (in[2] >= '<' && in[2] <= '?') || in[2] == 'M';
+  return in[1] == ']' || in[1] == 'P' || in[1] == '_';
+}
+
+// Whether `in` begins a CSI with parameters or a string: what a late piece that follows an
+// ESC settled as a key may be the rest of.
+bool StartsSequence(std::string_view in) {
+  if (OnlyFromTheTerminal(in)) return true;
+  return in.size() >= 3 && in[0] == kEsc && in[1] == '[' && in[2] >= 0x30 && in[2] <= 0x3F;
+}
+
+// A string, "ESC ] ...", "ESC P ..." or "ESC _ ..." up to ST ("ESC \") or BEL: its length
+// and, for the graphics protocol's answer (an APC starting with 'G'), its reply; any other
+// string is dropped whole. Nothing while it has not ended within kMaxString.
+std::optional<std::pair<std::size_t, std::optional<Event>>> ParseString(std::string_view in) {
+  for (std::size_t i = 2; i < std::min(in.size(), kMaxString); ++i) {
     if (in[i] != '\a' && in[i] != kEsc) continue;
     if (in[i] == kEsc && i + 1 == in.size()) return std::nullopt;
     // An ESC that does not end the string breaks it off and is read again.
     if (in[i] == kEsc && in[i + 1] != '\\') return std::pair{i, std::optional<Event>()};
     const std::size_t end = i + (in[i] == kEsc ? 2 : 1);
-    if (in[2] != 'G') return std::pair{end, std::optional<Event>()};
+    if (in[1] != '_' || in[2] != 'G') return std::pair{end, std::optional<Event>()};
     return std::pair{end, std::optional<Event>(ReplyEvent{ReplyEvent::Kind::kGraphics,
                                                           std::string(in.substr(3, i - 3))})};
   }
-  if (in.size() >= kMaxString) return std::pair{in.size(), std::optional<Event>()};
   return std::nullopt;
 }
 
@@ -217,64 +247,113 @@ void KeyDecoder::AddSequence(std::string bytes, KeyEvent event) {
 
 void KeyDecoder::Feed(std::string_view bytes, Clock::time_point now, std::vector<Event>& out) {
   if (bytes.empty()) return;
-  if (pending_.empty() && !skippingSequence_) pendingSince_ = now;
+  const std::string settled = std::exchange(settled_, {});
+  if (pending_.empty()) {
+    pendingSince_ = now;
+    // A read of several bytes that makes a sequence with the ESC the time-out settled as a
+    // key just before is the rest of that sequence come late (a reply over a slow line):
+    // no one types "[?6" or "]11" in one read.
+    if (bytes.size() >= 2 && skip_ == Skip::kNone && !settled.empty() &&
+        StartsSequence(settled + std::string(bytes.substr(0, 2)))) {
+      pending_ = settled;
+    }
+  }
   const std::size_t before = pending_.size();
   pending_.append(bytes);
   Drain(now, out);
   // What is left started in these bytes unless the old remainder is still waiting whole.
-  if ((!pending_.empty() || skippingSequence_) && pending_.size() != before + bytes.size()) {
-    pendingSince_ = now;
-  }
+  if (!pending_.empty() && pending_.size() != before + bytes.size()) pendingSince_ = now;
 }
 
 void KeyDecoder::Expire(Clock::time_point now, std::vector<Event>& out) {
-  if ((pending_.empty() && !skippingSequence_) || now < pendingSince_ + kEscapeDelay) return;
-  skippingSequence_ = false;
+  const auto deadline = Deadline();
+  if (!deadline || now < *deadline) return;
   std::optional<KeyEvent> key;
-  if (pending_.size() == 1 && pending_[0] == kEsc) {
+  if (pending_ == "\x1b") {
     key = ControlKey(27);
   } else if (pending_.size() == 2 && pending_[0] == kEsc &&
-             (pending_[1] == '[' || pending_[1] == 'O' || pending_[1] == '_' ||
-              pending_[1] == kEsc)) {
-    // Nothing followed the introducer: the user typed Alt with '[', 'O' or '_', or
-    // Alt+Escape.
+             std::string_view("[O_]P\x1b").contains(pending_[1])) {
+    // Nothing followed the introducer: the user typed Alt with '[', 'O', '_', ']' or 'P',
+    // or Alt+Escape.
     key = pending_[1] == kEsc ? KeyEvent{Key::kEscape, 27, ModMask::kAlt}
                               : Rune(static_cast<char32_t>(pending_[1]), ModMask::kAlt);
+  } else if (pending_.starts_with("\x1b[") || pending_.starts_with("\x1b\x1b[")) {
+    // A key's sequence cut off: whatever of it still comes is dropped too.
+    skip_ = Skip::kSequence;
   }
   // Any other remainder is a sequence that never finished: dropped whole.
+  if (key) {
+    settled_ = pending_;
+    out.emplace_back(std::in_place_type<KeyEvent>, *key);
+  }
   pending_.clear();
-  if (key) out.emplace_back(std::in_place_type<KeyEvent>, *key);
 }
 
 std::optional<KeyDecoder::Clock::time_point> KeyDecoder::Deadline() const {
-  if (pending_.empty() && !skippingSequence_) return std::nullopt;
+  if (pending_.empty() || skip_ == Skip::kString || OnlyFromTheTerminal(pending_)) {
+    return std::nullopt;
+  }
   return pendingSince_ + kEscapeDelay;
+}
+
+std::size_t KeyDecoder::Skipped(std::string_view in) {
+  if (skip_ == Skip::kSequence) {
+    // Parameter and intermediate bytes, then the final byte that ends the dropped sequence;
+    // anything else is read again as a key of its own.
+    std::size_t i = 0;
+    while (i < in.size() && in[i] >= 0x20 && in[i] <= 0x3F) ++i;
+    if (i == in.size()) return i;
+    skip_ = Skip::kNone;
+    return in[i] >= 0x40 && in[i] <= 0x7E ? i + 1 : i;
+  }
+  // A string up to BEL or ST; any other ESC breaks it off and is read again.
+  for (std::size_t i = 0; i < in.size(); ++i) {
+    if (in[i] == '\a') {
+      skip_ = Skip::kNone;
+      return i + 1;
+    }
+    if (in[i] != kEsc) continue;
+    if (i + 1 == in.size()) return i;
+    skip_ = Skip::kNone;
+    return in[i + 1] == '\\' ? i + 2 : i;
+  }
+  return in.size();
 }
 
 void KeyDecoder::Drain(Clock::time_point now, std::vector<Event>& out) {
   std::size_t pos = 0;
   while (pos < pending_.size()) {
-    if (skippingSequence_) {
-      const char c = pending_[pos];
-      if (c >= 0x20 && c <= 0x3F) {
-        ++pos;
-        continue;
-      }
-      skippingSequence_ = false;
-      // The final byte ends the dropped sequence; anything else is a key of its own.
-      if (c >= 0x40 && c <= 0x7E) ++pos;
+    if (skip_ != Skip::kNone) {
+      const std::size_t skipped = Skipped(std::string_view(pending_).substr(pos));
+      pos += skipped;
+      if (skip_ != Skip::kNone && pos < pending_.size()) break;  // an ESC that may be ST
       continue;
     }
     const Parsed parsed = ParseOne(std::string_view(pending_).substr(pos));
     if (parsed.status == Status::kIncomplete) break;
     if (parsed.status == Status::kEvent) {
       out.push_back(parsed.event);
-      if (auto* mouse = std::get_if<MouseEvent>(&out.back())) mouse->when = now;
+      if (auto* mouse = std::get_if<MouseEvent>(&out.back())) {
+        mouse->when = now;
+        if (parsed.legacyMouse) NameLegacyRelease(*mouse);
+      }
     }
-    if (parsed.status == Status::kDropLong) skippingSequence_ = true;
+    if (parsed.status == Status::kDropLong) skip_ = Skip::kSequence;
+    if (parsed.status == Status::kDropString) skip_ = Skip::kString;
     pos += parsed.length;
   }
   pending_.erase(0, pos);
+}
+
+void KeyDecoder::NameLegacyRelease(MouseEvent& mouse) {
+  if (mouse.motion) return;
+  if (mouse.released && mouse.button == MouseButton::kNone) {
+    mouse.button = lastPressed_;
+  } else if (!mouse.released &&
+             (mouse.button == MouseButton::kLeft || mouse.button == MouseButton::kMiddle ||
+              mouse.button == MouseButton::kRight)) {
+    lastPressed_ = mouse.button;
+  }
 }
 
 KeyDecoder::Parsed KeyDecoder::ParseOne(std::string_view in) const {
@@ -322,11 +401,16 @@ KeyDecoder::Parsed KeyDecoder::ParseEscape(std::string_view in) const {
   }
   const char next = in[1];
   if (next == '[') return ParseCsi(in);
-  if (next == '_') {
-    const auto apc = ParseApc(in);
-    if (!apc) return {Status::kIncomplete};
-    if (!apc->second) return {Status::kDrop, apc->first};
-    return {Status::kEvent, apc->first, *apc->second};
+  if (next == '_' || next == ']' || next == 'P') {
+    const auto string = ParseString(in);
+    if (!string) {
+      if (in.size() < kMaxString) return {Status::kIncomplete};
+      // Too long to be an answer: dropped as it comes. An ESC at the cut may begin the ST
+      // that ends it, so it is read again.
+      return {Status::kDropString, in[kMaxString - 1] == kEsc ? kMaxString - 1 : kMaxString};
+    }
+    if (!string->second) return {Status::kDrop, string->first};
+    return {Status::kEvent, string->first, *string->second};
   }
   if (next == 'O') return ParseSs3(in);
 
@@ -359,6 +443,17 @@ KeyDecoder::Parsed KeyDecoder::ParseCsi(std::string_view in) const {
     }
     return {Status::kDrop, 4};
   }
+  // A legacy mouse report: three bytes after the 'M', each its value plus 32.
+  if (in[2] == 'M') {
+    if (in.size() < 6) return {Status::kIncomplete};
+    const auto byte = [&](std::size_t at) {
+      return static_cast<int>(static_cast<unsigned char>(in[at]));
+    };
+    if (auto mouse = LegacyMouse(byte(3), byte(4) - 32, byte(5) - 32)) {
+      return {Status::kEvent, 6, *mouse, true};
+    }
+    return {Status::kDrop, 6};
+  }
   std::size_t i = 2;
   while (i < in.size() && in[i] >= 0x30 && in[i] <= 0x3F) ++i;
   const std::size_t parametersEnd = i;
@@ -389,6 +484,13 @@ KeyDecoder::Parsed KeyDecoder::ParseCsi(std::string_view in) const {
   if (!parameters.empty() && (parameters[0] < '0' || parameters[0] > ';')) return drop;
   const auto values = SplitParameters(parameters);
   if (!values) return drop;
+  // urxvt's mouse report, "CSI b;x;y M", its code with 32 more as in the legacy report.
+  if (final == 'M' && values->size() == 3) {
+    if (auto mouse = LegacyMouse((*values)[0], (*values)[1], (*values)[2])) {
+      return {Status::kEvent, i + 1, *mouse, true};
+    }
+    return drop;
+  }
   if (final == 't') {
     if (Parameter(*values, 0, -1) != 6 || values->size() != 3) return drop;
     return {Status::kEvent, i + 1,

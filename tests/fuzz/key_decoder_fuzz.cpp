@@ -1,6 +1,8 @@
 // The key decoder on any bytes a terminal (or a line noise) may send, split at the points
 // the input's first byte names, with time passing between the pieces: it must never crash,
-// and every byte must end up in a key or be dropped once the escape delay has passed.
+// and every byte must end up in a key or be dropped once the escape delay has passed, but
+// for the unfinished end of what only a terminal sends (a reply, a report, a string), which
+// waits for its end with no deadline.
 
 #include <cstddef>
 #include <cstdint>

@@ -56,10 +56,24 @@ std::string Names(const std::vector<Event>& events) {
   return out;
 }
 
+// Whether a case decodes the same however late its pieces come: only for what no key sends
+// (replies, mouse reports), which waits for its end; a key's sequence cut off by the escape
+// delay is not a key any more.
+enum class Gaps { kShort, kAny };
+
 struct Case {
   std::string bytes;
   std::vector<Event> expected;
+  Gaps gaps = Gaps::kShort;
 };
+
+constexpr Gaps kAnyGap = Gaps::kAny;
+
+// A legacy mouse report, "CSI M b x y": three bytes, each its value plus 32, cells from 1.
+std::string X10(int b, int x, int y) {
+  return std::string("\x1b[M") + static_cast<char>(b + 32) + static_cast<char>(x + 33) +
+         static_cast<char>(y + 33);
+}
 
 // Each case is the whole input; the decoder is given time to settle after it.
 const std::vector<Case>& Cases() {
@@ -149,19 +163,55 @@ const std::vector<Case>& Cases() {
       {"a\x1b[<0;2;3Mb\x1b[<0;2;3m",
        {Rune(U'a'), Mouse(1, 2, MouseButton::kLeft), Rune(U'b'),
         Mouse(1, 2, MouseButton::kLeft, true)}},
-      {"\x1b[<0;10;5Mx", {Mouse(9, 4, MouseButton::kLeft), Rune(U'x')}},
+      {"\x1b[<0;10;5Mx", {Mouse(9, 4, MouseButton::kLeft), Rune(U'x')}, kAnyGap},
+      {"\x1b[<65;3;4M", {Mouse(2, 3, MouseButton::kWheelDown)}, kAnyGap},
+      // Legacy reports (modes 1000 without 1006, and 1015) are the same mouse events; a
+      // release names no button, so it is the one last pressed.
+      {X10(0, 66, 0) + X10(3, 66, 0) + "x",
+       {Mouse(66, 0, MouseButton::kLeft), Mouse(66, 0, MouseButton::kLeft, true), Rune(U'x')},
+       kAnyGap},
+      {X10(2, 80, 23) + X10(3, 80, 23),
+       {Mouse(80, 23, MouseButton::kRight), Mouse(80, 23, MouseButton::kRight, true)},
+       kAnyGap},
+      {X10(65, 0, 5), {Mouse(0, 5, MouseButton::kWheelDown)}, kAnyGap},
+      {X10(64 + 16, 3, 4), {Mouse(3, 4, MouseButton::kWheelUp, false, kCtrl)}, kAnyGap},
+      {X10(0, 200, 0), {Mouse(200, 0, MouseButton::kLeft)}, kAnyGap},  // bytes past 127
+      {X10(32 + 0, 5, 6), {Mouse(5, 6, MouseButton::kLeft, false, kNone, true)}, kAnyGap},
+      {"\x1b[32;67;5M\x1b[35;67;5M",
+       {Mouse(66, 4, MouseButton::kLeft), Mouse(66, 4, MouseButton::kLeft, true)}},
+      {"\x1b[97;1;1Mx", {Mouse(0, 0, MouseButton::kWheelDown), Rune(U'x')}},
+      {"\x1b[32;0;5Mx", {Rune(U'x')}},  // no cell 0
+      {"\x1b[M\x1f!!x", {Rune(U'x')}},  // a value below 32
       // The terminal's answers to the screen's questions are replies, never keys.
-      {"\x1b_Gi=31;OK\x1b\\x", {Reply(kGraphics, "i=31;OK"), Rune(U'x')}},
-      {"\x1b_Gi=31;EINVAL:bad\a", {Reply(kGraphics, "i=31;EINVAL:bad")}},
-      {"\x1b[?62;4;22c", {Reply(kAttributes, "62;4;22")}},
-      {"\x1b[?1;2cx", {Reply(kAttributes, "1;2"), Rune(U'x')}},
+      // However late their ends come.
+      {"\x1b_Gi=31;OK\x1b\\x", {Reply(kGraphics, "i=31;OK"), Rune(U'x')}, kAnyGap},
+      {"\x1b_Gi=31;EINVAL:bad\a", {Reply(kGraphics, "i=31;EINVAL:bad")}, kAnyGap},
+      {"\x1b[?62;4;22c", {Reply(kAttributes, "62;4;22")}, kAnyGap},
+      {"\x1b[?1;2cx", {Reply(kAttributes, "1;2"), Rune(U'x')}, kAnyGap},
+      {"\x1b_Gi=7,p=1;OK\x1b\\\x1b_Gi=8;ENOENT:gone\x1b\\",
+       {Reply(kGraphics, "i=7,p=1;OK"), Reply(kGraphics, "i=8;ENOENT:gone")},
+       kAnyGap},
       {"\x1b[6;20;10t", {Reply(kCellSize, "6;20;10")}},
       {"\x1b_Gi=31;OK\x1b\\\x1b[?64;4c", {Reply(kGraphics, "i=31;OK"), Reply(kAttributes, "64;4")}},
       {"a\x1b[6;16;8t\x1b[?1;2cb",
        {Rune(U'a'), Reply(kCellSize, "6;16;8"), Reply(kAttributes, "1;2"), Rune(U'b')}},
       {"\x1b_", {Rune(U'_', kAlt)}},
       // Other strings and window reports are dropped; an ESC inside a string breaks it off.
-      {"\x1b_Xyz\x1b\\x", {Rune(U'x')}},
+      {"\x1b_Xyz\x1b\\x", {Rune(U'x')}, kAnyGap},
+      {"\x1b_" + std::string(9000, 'c') + "\x1b\\x", {Rune(U'x')}, kAnyGap},
+      {"\x1b_G" + std::string(9000, 'c') + "\ax", {Rune(U'x')}, kAnyGap},
+      // Strings and reports nobody asked for, of every kind the terminal sends, are dropped.
+      {"\x1b]11;rgb:0000/0000/0000\ax", {Rune(U'x')}, kAnyGap},
+      {"\x1b]10;rgb:ffff/ffff/ffff\x1b\\x", {Rune(U'x')}, kAnyGap},
+      {"\x1b]" + std::string(9000, 'r') + "\a", {}, kAnyGap},
+      {"\x1bP1$r0m\x1b\\x", {Rune(U'x')}, kAnyGap},
+      {"\x1bP>|term(1.2)\x1b\\", {}, kAnyGap},
+      {"\x1b[>1;4000;0cx", {Rune(U'x')}, kAnyGap},
+      {"\x1b[?2026;2$yx", {Rune(U'x')}, kAnyGap},
+      {"\x1b[=1;2cx", {Rune(U'x')}, kAnyGap},
+      {"\x1b[?" + std::string(300, '1') + "c" + "x", {Rune(U'x')}, kAnyGap},
+      {"\x1b]", {Rune(U']', kAlt)}},
+      {"\x1bP", {Rune(U'P', kAlt)}},
       {"\x1b_Gab\x1b[A", {Named(Key::kUp)}},
       {"\x1b[4;600;800tx", {Rune(U'x')}},
       // Unknown or malformed input is dropped whole, never turned into characters.
@@ -226,6 +276,63 @@ TEST(KeyDecoder, SplitReadsDecodeTheSame) {
   }
 }
 
+// The pieces come apart by much more than the escape delay.
+std::vector<Event> DecodeLate(const std::string& bytes, std::size_t split) {
+  KeyDecoder decoder;
+  std::vector<Event> out;
+  const auto start = Clock::time_point{} + 1h;
+  decoder.Feed(std::string_view(bytes).substr(0, split), start, out);
+  decoder.Expire(start + 150ms, out);
+  decoder.Expire(start + 10s, out);
+  decoder.Feed(std::string_view(bytes).substr(split), start + 10s, out);
+  decoder.Expire(start + 20s, out);
+  for (Event& event : out) {
+    if (auto* mouse = std::get_if<MouseEvent>(&event)) mouse->when = {};
+  }
+  return out;
+}
+
+// What a late split gives: a first piece ending in ESC (or ESC and an introducer, "ESC [",
+// "ESC _", "ESC ]") has become Escape (or that Alt key) by the time the rest comes; the
+// table's events follow all the same.
+std::vector<Event> LateExpected(const Case& c, std::size_t split) {
+  KeyDecoder decoder;
+  std::vector<Event> out;
+  decoder.Feed(std::string_view(c.bytes).substr(0, split), Clock::time_point{}, out);
+  const std::size_t complete = out.size();
+  decoder.Expire(Clock::time_point{} + 1s, out);
+  for (Event& event : out) {
+    if (auto* mouse = std::get_if<MouseEvent>(&event)) mouse->when = {};
+  }
+  out.insert(out.end(), c.expected.begin() + static_cast<std::ptrdiff_t>(complete),
+             c.expected.end());
+  return out;
+}
+
+TEST(KeyDecoder, RepliesAndReportsSplitLateDecodeTheSame) {
+  for (const auto& c : Cases()) {
+    if (c.gaps != kAnyGap) continue;
+    for (std::size_t split = 1; split < c.bytes.size(); ++split) {
+      const auto expected = LateExpected(c, split);
+      const auto events = DecodeLate(c.bytes, split);
+      EXPECT_EQ(events, expected) << "input " << testing::PrintToString(c.bytes) << " split at "
+                                  << split << " gave " << Names(events);
+    }
+  }
+}
+
+// A reply waits for its end with no deadline, so the screen's poll does not wake for it.
+TEST(KeyDecoder, AReplyWaitsWithoutADeadline) {
+  KeyDecoder decoder;
+  std::vector<Event> out;
+  const auto t0 = Clock::time_point{} + 1h;
+  decoder.Feed("\x1b[?62;4", t0, out);
+  EXPECT_FALSE(decoder.Deadline());
+  decoder.Expire(t0 + 1h, out);
+  decoder.Feed("c", t0 + 1h, out);
+  EXPECT_EQ(out, std::vector<Event>{Reply(kAttributes, "62;4")});
+}
+
 TEST(KeyDecoder, LoneEscapeWaitsForTheDelay) {
   KeyDecoder decoder;
   std::vector<Event> out;
@@ -247,6 +354,8 @@ TEST(KeyDecoder, LoneEscapeWaitsForTheDelay) {
   EXPECT_EQ(out, (std::vector<Event>{Control(Key::kEscape), Rune(U'x')}));
 }
 
+// A key's sequence cut off by the delay is dropped, and so is its rest when that comes late,
+// up to its final byte: a reply shaped like a key (the cell size) never leaks either.
 TEST(KeyDecoder, UnfinishedSequenceIsDroppedAtTheDeadline) {
   KeyDecoder decoder;
   std::vector<Event> out;
@@ -257,7 +366,16 @@ TEST(KeyDecoder, UnfinishedSequenceIsDroppedAtTheDeadline) {
   EXPECT_EQ(decoder.Deadline(), t0 + KeyDecoder::kEscapeDelay);
   decoder.Expire(t0 + 60ms, out);
   decoder.Feed("A", t0 + 70ms, out);
-  EXPECT_EQ(out, std::vector<Event>{Rune(U'A')});
+  decoder.Feed("x", t0 + 80ms, out);
+  EXPECT_EQ(out, std::vector<Event>{Rune(U'x')});
+
+  out.clear();
+  decoder.Feed("\x1b[6;20;1", t0 + 1s, out);
+  decoder.Expire(t0 + 2s, out);
+  decoder.Feed("0", t0 + 3s, out);
+  decoder.Expire(t0 + 4s, out);
+  decoder.Feed("tx", t0 + 5s, out);
+  EXPECT_EQ(out, std::vector<Event>{Rune(U'x')});
 }
 
 TEST(KeyDecoder, MouseReportsCarryTheTimeTheyWereCompleted) {
