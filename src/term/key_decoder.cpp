@@ -195,8 +195,8 @@ std::optional<MouseEvent> SgrMouse(std::string_view parameters, bool released) {
 }
 
 // A legacy report (X10 "CSI M b x y" or urxvt "CSI b;x;y M"), whose code carries 32 more.
-// Button 3 is a release that does not say of which button (left kNone here); the wheel's
-// and motion's 3 are what they are in SGR reports.
+// Button 3 is a release that does not say of which button: kNone here, named by the caller.
+// The wheel's and motion's 3 mean what they mean in SGR reports.
 std::optional<MouseEvent> LegacyMouse(int code, int x, int y) {
   const int b = code - 32;
   const bool released = b >= 0 && (b & (3 | 32 | 64)) == 3;
