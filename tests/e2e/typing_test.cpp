@@ -67,8 +67,6 @@ TEST(Typing, TerminalRepliesNeitherRunNorShowAsText) {
   ASSERT_TRUE(session) << session.error().message;
   PtyTerminal& nalvo = *(*session)->nalvo;
   const testsupport::RealMpd& mpd = *(*session)->mpd;
-  const Condition barFocused = BarFocused(nalvo);
-  const auto barShows = [&](const std::string& text) { return BarShows(nalvo, text); };
   ASSERT_TRUE(WaitFrame(nalvo, {OnScreen(nalvo, "Track 01")}));
 
   // On the queue, where "c" clears it, "q" quits, "r" toggles repeat and "s" stops.
@@ -80,7 +78,8 @@ TEST(Typing, TerminalRepliesNeitherRunNorShowAsText) {
   nalvo.Type("\x1b]11;rgb:0000/0000/0000\x1b\\");
   // The keys after them are keys: the search bar opens and takes the text.
   nalvo.Type("?Qx");
-  ASSERT_TRUE(WaitFrame(nalvo, {barFocused, barShows("Qx  "), OnScreen(nalvo, "Track 01")}));
+  ASSERT_TRUE(
+      WaitFrame(nalvo, {BarFocused(nalvo), BarShows(nalvo, "Qx  "), OnScreen(nalvo, "Track 01")}));
   const std::string status = mpd.Command("status").value_or("");
   EXPECT_NE(status.find("playlistlength: 40\n"), std::string::npos) << status;
   EXPECT_NE(status.find("repeat: 0\n"), std::string::npos) << status;
@@ -91,7 +90,7 @@ TEST(Typing, TerminalRepliesNeitherRunNorShowAsText) {
   TypeLate(nalvo, "\x1b_Gi=31;OK", "\x1b\\");
   nalvo.Type("\x1b_" + std::string(9000, 'c') + "\x1b\\");
   nalvo.Type("y");
-  ASSERT_TRUE(WaitFrame(nalvo, {barFocused, barShows("Qxy ")}));
+  ASSERT_TRUE(WaitFrame(nalvo, {BarFocused(nalvo), BarShows(nalvo, "Qxy ")}));
   EXPECT_TRUE(nalvo.Running());
   ExpectQuitsOnCtrlC(nalvo);
 }
