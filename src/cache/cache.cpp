@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 #include "core/unique_fd.h"
 #include "utils/paths.h"
@@ -23,10 +24,26 @@ core::Error SystemError(const std::string& what, const std::string& path) {
   return {what + " " + path + ": " + std::strerror(errno)};
 }
 
-// A name beside `path` that no other write uses: the process and a counter.
+// A name in the folder of `path` that no other write uses: the process and a counter. It
+// does not grow with the name it stands for, which may be near the file system's limit.
 std::string TemporaryName(const std::string& path) {
   static std::atomic<unsigned> counter{0};
-  return path + ".part-" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
+  const std::size_t slash = path.rfind('/');
+  const std::string folder = slash == std::string::npos ? "" : path.substr(0, slash + 1);
+  return folder + ".part-" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
+}
+
+// A new temporary file for `path`, created with `mode`; another name is tried when one is
+// left from an earlier process of the same id.
+std::pair<core::UniqueFd, std::string> CreateTemporary(const std::string& path, mode_t mode) {
+  constexpr int kAttempts = 16;
+  std::string name;
+  for (int attempt = 0; attempt < kAttempts; ++attempt) {
+    name = TemporaryName(path);
+    core::UniqueFd fd(::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode));
+    if (fd || errno != EEXIST) return {std::move(fd), name};
+  }
+  return {core::UniqueFd(), name};
 }
 
 bool WriteAll(int fd, std::string_view bytes) {
@@ -61,8 +78,7 @@ bool Exists(std::string_view artist, std::string_view album) {
 
 core::Result<void> WriteFileAtomically(const std::string& path, std::string_view bytes,
                                        mode_t mode) {
-  const std::string temporary = TemporaryName(path);
-  core::UniqueFd fd(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode));
+  auto [fd, temporary] = CreateTemporary(path, mode);
   if (!fd) return std::unexpected(SystemError("cannot create", temporary));
   // The data must be on disk before the name points at it, or a crash could leave the
   // name on an empty file.

@@ -64,4 +64,23 @@ TEST(CacheFiles, AppearWholeOrNotAtAll) {
   EXPECT_EQ(files, 2);
 }
 
+// A name near the file system's limit of 255 bytes (an artist and an album of about 120
+// bytes each) is cached too: the temporary file's name must not be longer than the name.
+TEST(CacheFiles, ALongNameIsCachedToo) {
+  testsupport::TempDir dir;
+  cache::SetCacheDir(dir.Path().string());
+  const std::string artist(120, 'a');
+  const std::string album(120, 'b');
+  const std::string path = cache::GenerateName(artist, album);
+  ASSERT_EQ(path.size() - dir.Path().string().size() - 1, 245u);
+
+  ASSERT_TRUE(cache::WriteFileAtomically(path, "picture", 0666));
+  EXPECT_TRUE(cache::Exists(artist, album));
+  EXPECT_EQ(cache::ReadFile(path).value_or(""), "picture");
+  int files = 0;
+  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(dir.Path()))
+    ++files;
+  EXPECT_EQ(files, 1);
+}
+
 }  // namespace
