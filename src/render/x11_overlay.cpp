@@ -103,12 +103,20 @@ bool X11Overlay::Failed() {
     off_ = true;
     return true;
   }
-  if (xError.exchange(false)) {
-    // A stale window or a refused request: the parent is no longer to be trusted.
-    off_ = true;
-    return true;
-  }
-  return false;
+  if (!xError.exchange(false)) return false;
+  // A refused request, or a window gone under us: whatever it left on screen goes with the
+  // window, and the next picture makes a new one.
+  DropWindow();
+  return true;
+}
+
+void X11Overlay::DropWindow() {
+  FreePixmap();
+  if (window_ != 0) XDestroyWindow(display_.get(), window_);
+  window_ = 0;
+  XSync(display_.get(), False);
+  // The window may have been gone already.
+  xError = false;
 }
 
 bool X11Overlay::Connect() {
@@ -190,7 +198,8 @@ bool X11Overlay::Show(const Image& image, int x, int y) {
 }
 
 void X11Overlay::Hide() {
-  if (!display_ || off_ || window_ == 0) return;
+  // Whatever went wrong before, a window still there is taken off the screen.
+  if (!display_ || xConnectionLost || window_ == 0) return;
   XUnmapWindow(display_.get(), window_);
   FreePixmap();
   XSync(display_.get(), False);

@@ -8,9 +8,9 @@
 // The terminal's window is $WINDOWID when that names a window (terminals export it), else
 // the window the window manager calls active, found at the first picture and kept.
 //
-// Nothing here ends the program: without an X server, without a window, or after any X
-// error, Show answers false; once the server is gone or the window vanished, pictures stay
-// off. Owns its connection to the X server, the window and the picture's pixmap; the
+// Nothing here ends the program: without an X server or a window Show answers false, and
+// pictures stay off once the server is gone. Any other X error costs the picture of the
+// moment only: Show answers false, its window goes, and the next Show starts anew. Owns its connection to the X server, the window and the picture's pixmap; the
 // destructor removes them. One thread only (the renderer's task) may use an overlay.
 
 #include <memory>
@@ -46,15 +46,18 @@ class X11Overlay {
  private:
   // Connects and finds the terminal's window; false when either fails.
   bool Connect();
-  // Whether an X error came since the last check; a broken connection turns pictures off.
+  // Whether an X error came since the last check; a broken connection turns pictures off,
+  // any other error takes our window away (DropWindow).
   bool Failed();
+  // Destroys our window and its picture, whatever state an error left them in.
+  void DropWindow();
   void FreePixmap();
 
   XDisplayPtr display_;
   unsigned long parent_ = 0;  // the terminal's window
   unsigned long window_ = 0;  // ours, inside it; 0 until the first picture
   unsigned long pixmap_ = 0;  // the picture shown, 0 when none
-  bool off_ = false;          // no server, no window, or it failed: pictures stay off
+  bool off_ = false;          // no server, no window, or the connection broke: pictures stay off
 };
 
 }  // namespace render

@@ -14,6 +14,9 @@
 #include "support/x_client.h"
 #include "support/x_server.h"
 
+// Last: its macros (None, Bool) would break the headers above.
+#include <X11/Xlib.h>
+
 namespace {
 
 using testsupport::XClient;
@@ -90,6 +93,39 @@ TEST_F(OverlayTest, WithoutWindowIdTheActiveWindowTakesThePicture) {
     ASSERT_EQ(client_->Children(other_).size(), 1u);
     EXPECT_EQ(client_->Pixel(750 + 1, 400 + 2), (XClient::Rgb{0, 255, 0}));
   }
+}
+
+// An X error costs the picture of the moment, no more: the next one shows. Hide takes a
+// picture off whatever came before it.
+TEST_F(OverlayTest, AnXErrorCostsOnlyThePictureOfTheMoment) {
+  Terminal(terminal_);
+  render::X11Overlay overlay;
+  ASSERT_TRUE(overlay.Show(Solid(10, 10, 255, 0, 0), 3, 4));
+  // Errors land in the handler the overlay installed, whatever connection they come from.
+  const XErrorHandler installed = XSetErrorHandler(nullptr);
+  XSetErrorHandler(installed);
+  XErrorEvent error{};
+  error.type = 0;
+  error.error_code = BadWindow;
+  installed(nullptr, &error);
+  EXPECT_FALSE(overlay.Show(Solid(10, 10, 0, 0, 255), 3, 4));
+  overlay.Hide();
+  for (const auto& child : client_->Children(terminal_)) EXPECT_FALSE(child.viewable);
+
+  ASSERT_TRUE(overlay.Show(Solid(10, 10, 0, 255, 0), 3, 4));
+  EXPECT_EQ(client_->Pixel(3 + 5, 4 + 5), (XClient::Rgb{0, 255, 0}));
+
+  // A real one: another client destroys the overlay's window under it.
+  auto children = client_->Children(terminal_);
+  ASSERT_EQ(children.size(), 1u);
+  client_->DestroyWindow(children[0].id);
+  EXPECT_FALSE(overlay.Show(Solid(10, 10, 0, 0, 255), 3, 4));
+  overlay.Hide();
+  ASSERT_TRUE(overlay.Show(Solid(10, 10, 0, 0, 255), 3, 4));
+  children = client_->Children(terminal_);
+  ASSERT_EQ(children.size(), 1u);
+  EXPECT_TRUE(children[0].viewable);
+  EXPECT_EQ(client_->Pixel(3 + 5, 4 + 5), (XClient::Rgb{0, 0, 255}));
 }
 
 // Nothing to draw into, a window that went away, a server that went away: no picture, and
