@@ -12,11 +12,21 @@
 namespace term::guard {
 namespace {
 
-// Fatal signals whose default action would leave the terminal raw and on the alternate
-// screen. SIGINT and SIGQUIT are among them: raw mode keeps the keyboard from sending
-// them, but `kill` can.
-constexpr std::array kFatalSignals = {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGSEGV,
-                                      SIGBUS,  SIGFPE, SIGILL, SIGABRT};
+// Signals whose default action ends the process, and would leave the terminal raw and on
+// the alternate screen. SIGINT and SIGQUIT are among them: raw mode keeps the keyboard from
+// sending them, but `kill` can. The real-time signals (SIGRTMIN to SIGRTMAX) end it too.
+// SIGPIPE is left alone: the program ignores it.
+constexpr std::array kFatalSignals = {SIGTERM, SIGHUP,  SIGINT,    SIGQUIT, SIGSEGV, SIGBUS,
+                                      SIGFPE,  SIGILL,  SIGABRT,   SIGUSR1, SIGUSR2, SIGALRM,
+                                      SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGSYS,  SIGTRAP,
+                                      SIGIO,   SIGPWR,  SIGSTKFLT};
+
+// Calls `handle` with every signal above, the real-time ones included.
+template <typename F>
+void ForEachFatalSignal(F handle) {
+  for (int signo : kFatalSignals) handle(signo);
+  for (int signo = SIGRTMIN; signo <= SIGRTMAX; ++signo) handle(signo);
+}
 
 // Everything the handlers read. Written only while no handler is installed.
 constexpr std::size_t kRestoreCapacity = 256;
@@ -89,13 +99,13 @@ bool Arm(int fd, const termios& modes, std::string_view restore, int wakeFd) {
   struct sigaction action {};
   action.sa_handler = OnFatalSignal;
   sigemptyset(&action.sa_mask);
-  for (int signo : kFatalSignals) {
+  ForEachFatalSignal([&action](int signo) {
     installed[signo] = false;
-    if (::sigaction(signo, nullptr, &previousActions[signo]) != 0) continue;
+    if (::sigaction(signo, nullptr, &previousActions[signo]) != 0) return;
     // A signal the user chose to ignore (nohup) must stay ignored.
-    if (previousActions[signo].sa_handler == SIG_IGN) continue;
+    if (previousActions[signo].sa_handler == SIG_IGN) return;
     installed[signo] = ::sigaction(signo, &action, nullptr) == 0;
-  }
+  });
   armed.store(true);
 
   struct sigaction winch {};
@@ -111,10 +121,10 @@ void Disarm(bool restore) {
   std::lock_guard lock(installMutex);
   if (!handlersInstalled) return;
   if (armed.exchange(false) && restore) RestoreTerminal();
-  for (int signo : kFatalSignals) {
+  ForEachFatalSignal([](int signo) {
     if (installed[signo]) ::sigaction(signo, &previousActions[signo], nullptr);
     installed[signo] = false;
-  }
+  });
   ::sigaction(SIGWINCH, &previousWinch, nullptr);
   handlersInstalled = false;
 }

@@ -12,7 +12,8 @@
 namespace term::guard {
 
 // Remembers how to restore the terminal on `fd` (the bytes to write, then `modes`) and
-// installs the handlers: fatal signals restore and re-raise, SIGWINCH sets the resize flag
+// installs the handlers: every signal whose default action ends the process restores and
+// re-raises (the process still ends as it would have), SIGWINCH sets the resize flag
 // and writes a byte to `wakeFd`. Fails (false) when the guard is already armed, or when
 // `restore` does not fit the fixed buffer a signal handler can use.
 bool Arm(int fd, const termios& modes, std::string_view restore, int wakeFd);

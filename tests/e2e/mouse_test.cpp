@@ -140,19 +140,21 @@ TEST(Mouse, SelectsPlaysScrollsNavigatesAndSeeks) {
   ExpectSwitchedOnThenOff(nalvo);
 }
 
-// Ctrl-C and SIGTERM both give the terminal back with mouse reporting off.
-TEST(Mouse, ReportingIsOffAgainAfterCtrlCAndSigterm) {
-  for (const bool bySignal : {false, true}) {
-    SCOPED_TRACE(bySignal ? "SIGTERM" : "Ctrl-C");
+// Ctrl-C, and every signal whose default action ends the program, give the terminal back
+// with mouse reporting off; a signal still ends the program as it would have.
+TEST(Mouse, ReportingIsOffAgainAfterCtrlCAndEveryEndingSignal) {
+  for (const int signo : {0, SIGTERM, SIGUSR1, SIGUSR2, SIGALRM, SIGXCPU, SIGXFSZ, SIGVTALRM,
+                          SIGPROF, SIGRTMIN + 2}) {
+    SCOPED_TRACE(signo == 0 ? std::string("Ctrl-C") : "signal " + std::to_string(signo));
     testsupport::FakeMpd mpd;
     testsupport::NalvoHome home;
     auto nalvo = StartOnIdleServer(mpd, home, "volume: 50\nrepeat: 0\nrandom: 0\nstate: stop\n");
     ASSERT_TRUE(nalvo->WaitForText("Volume: 50")) << nalvo->Text();
     EXPECT_TRUE(nalvo->Screen().MouseReporting());
-    if (bySignal) {
-      nalvo->Signal(SIGTERM);
+    if (signo != 0) {
+      nalvo->Signal(signo);
       ASSERT_TRUE(nalvo->WaitExit()) << nalvo->Text();
-      EXPECT_EQ(nalvo->TermSignal(), SIGTERM);
+      EXPECT_EQ(nalvo->TermSignal(), signo);
     } else {
       nalvo->Type(testsupport::keys::Ctrl('c'));
       ASSERT_TRUE(nalvo->WaitExit()) << nalvo->Text();
