@@ -7,6 +7,7 @@
 #include "render/terminal_graphics.h"
 #include "render/x11_overlay.h"
 #include "term/graphics.h"
+#include "term/terminal_guard.h"
 #include "ui/image_area.h"
 #include "utils/geometry.h"
 
@@ -46,6 +47,8 @@ class ScreenCover final : public CoverBackend {
       case CoverProtocol::kX11:
         return overlay_.Show(image, x, y);
       case CoverProtocol::kKitty:
+        // Before the picture can reach the terminal, so that no way out leaves it there.
+        term::guard::SetGraphicsErase(ForTerminal(KittyEraseAll()));
         term::Graphics().Show(ForTerminal(KittyPicture(image, x, y)));
         return true;
       case CoverProtocol::kSixel:

@@ -152,6 +152,10 @@ std::string KittyErase() {
   return "\x1b_Ga=d,d=I,i=" + std::to_string(kCoverImageId) + ",q=2" + std::string(kStringEnd);
 }
 
+std::string KittyEraseAll() {
+  return "\x1b_Ga=d,d=A,q=2" + std::string(kStringEnd);
+}
+
 std::string SixelPicture(const Image& image, int column, int row) {
   std::vector<int> colours(static_cast<std::size_t>(image.width) *
                            static_cast<std::size_t>(image.height));

@@ -27,6 +27,8 @@ inline constexpr int kSixelColours = 252;
 std::string KittyPicture(const Image& image, int column, int row);
 // Deletes the cover (its placements and its data).
 std::string KittyErase();
+// Deletes every picture placed on the screen, and its data: what is written on the way out.
+std::string KittyEraseAll();
 
 // The cursor moved to cell (`column`, `row`), then `image` as sixel bands with a palette of
 // at most kSixelColours. Mostly transparent pixels are left unpainted.

@@ -47,6 +47,11 @@ bool handlersInstalled = false;
 std::atomic<bool> resized{false};
 // Mouse reporting is on: the restore switches it off.
 std::atomic<bool> mouseReporting{false};
+// The erase of the terminal's pictures, once set; the flag is raised after the bytes are in.
+char graphicsEraseBytes[kRestoreCapacity];
+std::size_t graphicsEraseLength = 0;
+std::atomic<bool> graphicsEraseClaimed{false};
+std::atomic<bool> graphicsErase{false};
 static_assert(std::atomic<bool>::is_always_lock_free);
 
 void WriteAll(int fd, const char* data, std::size_t length) {
@@ -61,6 +66,7 @@ void WriteAll(int fd, const char* data, std::size_t length) {
 
 void RestoreTerminal() {
   if (mouseReporting.exchange(false)) WriteAll(terminalFd, kMouseOff.data(), kMouseOff.size());
+  if (graphicsErase.load()) WriteAll(terminalFd, graphicsEraseBytes, graphicsEraseLength);
   WriteAll(terminalFd, restoreBytes, restoreLength);
   ::tcsetattr(terminalFd, TCSANOW, &savedModes);
 }
@@ -95,6 +101,8 @@ bool Arm(int fd, const termios& modes, std::string_view restore, int wakeFd) {
   savedModes = modes;
   resized.store(false);
   mouseReporting.store(false);
+  graphicsErase.store(false);
+  graphicsEraseClaimed.store(false);
 
   struct sigaction action {};
   action.sa_handler = OnFatalSignal;
@@ -135,6 +143,15 @@ bool TakeResize() {
 
 void SetMouseReporting(bool on) {
   mouseReporting.store(on);
+}
+
+bool SetGraphicsErase(std::string_view bytes) {
+  if (bytes.size() > kRestoreCapacity) return false;
+  if (graphicsEraseClaimed.exchange(true)) return true;
+  std::memcpy(graphicsEraseBytes, bytes.data(), bytes.size());
+  graphicsEraseLength = bytes.size();
+  graphicsErase.store(true);
+  return true;
 }
 
 }  // namespace term::guard

@@ -36,4 +36,11 @@ inline constexpr std::string_view kMouseOff = "\x1b[?1006l\x1b[?1000l";
 // moment exists in which reporting is on and a dying process would leave it so.
 void SetMouseReporting(bool on);
 
+// Bytes that take the terminal's own pictures off the screen, written by every restore (a
+// signal's included) before the alternate screen is left: pictures the terminal keeps would
+// otherwise stay over whatever comes next. Call before the first picture is written; the
+// first call counts (the bytes never change while the terminal is the same), and bytes
+// longer than the guard's buffer are refused (false).
+bool SetGraphicsErase(std::string_view bytes);
+
 }  // namespace term::guard

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <string>
 
 #include "e2e/e2e_support.h"
@@ -106,6 +107,33 @@ TEST(TerminalCover, AKittyTerminalGetsTheCoverOverTheImageBox) {
       << "the picture stayed";
   ExpectNoStrayText(nalvo);
   ExpectQuitsOnCtrlC(nalvo);
+}
+
+// Every way out while a picture may be shown deletes it before the alternate screen is
+// left, or it would stay on the terminal over whatever comes next.
+TEST(TerminalCover, AKittyPictureIsDeletedOnEveryWayOut) {
+  constexpr std::string_view kDeleteAll = "\x1b_Ga=d,d=A,q=2\x1b\\";
+  constexpr std::string_view kLeaveAltScreen = "\x1b[?1049l";
+  for (const int signo : {0, SIGTERM, SIGHUP, SIGUSR1}) {
+    SCOPED_TRACE(signo == 0 ? std::string("Ctrl-C") : "signal " + std::to_string(signo));
+    testsupport::TempDir cache;
+    auto session = Start(cache, "\x1b_Gi=31;OK\x1b\\");
+    ASSERT_TRUE(session);
+    testsupport::PtyTerminal& nalvo = *session->nalvo;
+    ASSERT_TRUE(nalvo.WaitUntil([&] { return Wrote(nalvo, "\x1b_Ga=T"); })) << "no picture";
+    if (signo == 0) {
+      ExpectQuitsOnCtrlC(nalvo);
+    } else {
+      nalvo.Signal(signo);
+      ASSERT_TRUE(nalvo.WaitExit()) << nalvo.Text();
+      EXPECT_EQ(nalvo.TermSignal(), signo);
+    }
+    const std::string& out = nalvo.Output();
+    const std::size_t picture = out.rfind("\x1b_Ga=T");
+    const std::size_t deleted = out.find(kDeleteAll, picture);
+    ASSERT_NE(deleted, std::string::npos) << "the picture stayed";
+    EXPECT_LT(deleted, out.find(kLeaveAltScreen, picture));
+  }
 }
 
 TEST(TerminalCover, ASixelTerminalGetsTheCoverInBands) {
