@@ -10,8 +10,10 @@
 //
 // Nothing here ends the program: without an X server or a window Show answers false, and
 // pictures stay off once the server is gone. Any other X error costs the picture of the
-// moment only: Show answers false, its window goes, and the next Show starts anew. Owns its connection to the X server, the window and the picture's pixmap; the
-// destructor removes them. One thread only (the renderer's task) may use an overlay.
+// moment only: Show answers false, its window goes, and the next Show starts anew.
+//
+// Owns its connection to the X server, the window and the picture's pixmap; the destructor
+// removes them. One thread only (the renderer's task) may use an overlay.
 
 #include <memory>
 
