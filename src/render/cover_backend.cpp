@@ -31,8 +31,11 @@ class ScreenCover final : public CoverBackend {
   Placement Place() override {
     drawWith_ = Choose();
     switch (drawWith_) {
-      case CoverProtocol::kX11:
-        return PlaceCover(ui::GetImageArea(), utils::GetFontWidth(), settings_);
+      case CoverProtocol::kX11: {
+        const utils::winsize window = utils::GetWidth();
+        return WithinWindow(PlaceCover(ui::GetImageArea(), utils::GetFontWidth(), settings_),
+                            window.Xpixel, window.Ypixel);
+      }
       case CoverProtocol::kKitty:
       case CoverProtocol::kSixel:
         return PlaceInCells(ui::GetImageArea(), CellSize());
@@ -42,6 +45,8 @@ class ScreenCover final : public CoverBackend {
   }
 
   bool Show(const Image& image, int x, int y) override {
+    // Scale refused the size.
+    if (image.width <= 0 || image.height <= 0) return false;
     shownWith_ = drawWith_;
     switch (drawWith_) {
       case CoverProtocol::kX11:
@@ -88,10 +93,11 @@ class ScreenCover final : public CoverBackend {
     return CoverProtocol::kNone;
   }
 
-  // The kernel's cell size, else the terminal's answer, else a common one.
+  // The kernel's cell size, else the terminal's answer, else a common one; a size no
+  // terminal has counts as none.
   static std::pair<float, float> CellSize() {
     auto [width, height] = utils::GetFontWidth();
-    if (width >= 1 && height >= 1) return {width, height};
+    if (term::PlausibleCellSize(width, height)) return {width, height};
     const term::GraphicsSupport support = term::Graphics().Support();
     if (support.cellWidth > 0 && support.cellHeight > 0)
       return {static_cast<float>(support.cellWidth), static_cast<float>(support.cellHeight)};

@@ -68,6 +68,9 @@ core::Result<Image> LoadImage(const std::string& path) {
 }
 
 Image Scale(const Image& image, int width, int height) {
+  if (width <= 0 || height <= 0 || width > kMaxSide || height > kMaxSide ||
+      static_cast<long long>(width) * height > kMaxScaledPixels)
+    return {};
   Image scaled{width, height, {}};
   scaled.rgba.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4);
   std::size_t out = 0;
@@ -106,6 +109,13 @@ Placement PlaceCover(const ui::ImageArea& area, std::pair<float, float> cell,
           settings.paddingY + cut(static_cast<float>(area.ImgY) * cellHeight),
           cut((settings.extraX + cellWidth) * static_cast<float>(area.ImgW)),
           cut((settings.extraY + cellHeight) * static_cast<float>(area.ImgH))};
+}
+
+Placement WithinWindow(const Placement& placement, int width, int height) {
+  Placement within = placement;
+  if (width > 0) within.width = std::min(within.width, width - within.x);
+  if (height > 0) within.height = std::min(within.height, height - within.y);
+  return within;
 }
 
 Placement PlaceInCells(const ui::ImageArea& area, std::pair<float, float> cell) {

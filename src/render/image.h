@@ -34,8 +34,13 @@ core::Result<Image> DecodeImage(std::string_view bytes);
 // Reads and decodes the picture file at `path`.
 core::Result<Image> LoadImage(const std::string& path);
 
+// The most pixels a scaled picture may have: more than any screen shows (an 8K one), so that
+// a size from a broken setting or terminal is refused rather than allocated.
+inline constexpr long long kMaxScaledPixels = 7680LL * 4320LL;
+
 // `image` scaled to exactly `width` × `height` (both above 0) with bilinear interpolation;
-// the proportions are not kept.
+// the proportions are not kept. An empty image for a size of no side, a side above kMaxSide
+// or more than kMaxScaledPixels pixels.
 Image Scale(const Image& image, int width, int height);
 
 // The fine placement settings, in pixels.
@@ -67,6 +72,10 @@ struct Placement {
 // the same downwards.
 Placement PlaceCover(const ui::ImageArea& area, std::pair<float, float> cell,
                      const CoverSettings& settings);
+
+// `placement` cut at the right and bottom edges of a window of `width` × `height` pixels
+// (unchanged when either is 0, unknown), so that a picture never outgrows the window.
+Placement WithinWindow(const Placement& placement, int width, int height);
 
 // The picture's place when the terminal draws it: x and y are the column and row of the
 // first cell inside the box's border, width and height the pixels of the cells inside it.

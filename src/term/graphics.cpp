@@ -26,6 +26,11 @@ std::vector<int> Numbers(std::string_view text) {
 
 }  // namespace
 
+bool PlausibleCellSize(float width, float height) {
+  return width >= kMinCellWidth && width <= kMaxCellWidth && height >= kMinCellHeight &&
+         height <= kMaxCellHeight;
+}
+
 std::string GraphicsProbe::Start(bool tmux, Clock::time_point now) {
   support_ = GraphicsSupport{.tmux = tmux};
   deadline_ = now + kTimeout;
@@ -52,7 +57,8 @@ bool GraphicsProbe::Answer(const ReplyEvent& reply) {
       return false;
     case ReplyEvent::Kind::kCellSize: {
       const auto values = Numbers(reply.text);
-      if (values.size() == 3 && values[1] > 0 && values[2] > 0) {
+      if (values.size() == 3 &&
+          PlausibleCellSize(static_cast<float>(values[2]), static_cast<float>(values[1]))) {
         support_.cellHeight = values[1];
         support_.cellWidth = values[2];
       }

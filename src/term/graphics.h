@@ -24,11 +24,20 @@ struct GraphicsSupport {
   bool kitty = false;    // the APC graphics protocol
   bool sixel = false;
   bool tmux = false;  // inside tmux, which passed the question through: so must pictures be
-  int cellWidth = 0;  // a cell's pixels as the terminal told them; 0 when it did not
+  int cellWidth = 0;  // a cell's pixels as the terminal told them (plausible); 0 otherwise
   int cellHeight = 0;
 
   friend bool operator==(const GraphicsSupport&, const GraphicsSupport&) = default;
 };
+
+// The cell sizes, in pixels, that a terminal can have: an answer outside them is a broken or
+// hostile terminal, and a picture sized from it could take all memory.
+inline constexpr int kMinCellWidth = 4;
+inline constexpr int kMaxCellWidth = 64;
+inline constexpr int kMinCellHeight = 8;
+inline constexpr int kMaxCellHeight = 128;
+// Whether a cell of `width` × `height` pixels is within those bounds.
+bool PlausibleCellSize(float width, float height);
 
 // The question and the reading of its answers. A graphics query, the cell size request and
 // the primary device attributes go out together; terminals answer in order, so the device

@@ -171,6 +171,40 @@ TEST(CoverArt, ARemoteServerSendsThePicture) {
   ExpectQuitsOnCtrlC(nalvo);
 }
 
+// Placement settings far too large for any window: the picture stops at the window's
+// edges instead of taking all memory, and the program goes on.
+TEST(CoverArt, AHugePlacementSettingKeepsThePictureInTheWindow) {
+  auto x = testsupport::XServer::Start();
+  ASSERT_TRUE(x) << x.error().message;
+  auto client = XClient::Connect((*x)->Display());
+  ASSERT_NE(client, nullptr);
+  const unsigned long terminal = client->CreateWindow(0, 0, 80 * kCellWidth, 24 * kCellHeight);
+  testsupport::TempDir cacheDir;
+  auto session = StartSession({
+      .prepare =
+          [](testsupport::RealMpd& mpd) {
+            return Commands(mpd, {"add \"Aurora Fields/Low Tide/01 Morning.mp3\"", "repeat 1",
+                                  "single 1", "play 0"});
+          },
+      .config = {"CACHE_DIR = \"" + cacheDir.Path().string() + "\"", "IMAGE_WIDTH_EXTRA_X = 15000",
+                 "IMAGE_WIDTH_EXTRA_Y = 15000"},
+      .env = {{"DISPLAY", (*x)->Display()}, {"WINDOWID", std::to_string(terminal)}},
+      .cellWidth = kCellWidth,
+      .cellHeight = kCellHeight,
+  });
+  ASSERT_TRUE(session) << session.error().message;
+  testsupport::PtyTerminal& nalvo = *(*session)->nalvo;
+  const render::Placement place = CoverPlace(24);
+  const int width = 80 * kCellWidth - place.x;
+  const int height = 24 * kCellHeight - place.y;
+  ASSERT_TRUE(nalvo.WaitUntil([&] {
+    const auto children = client->Children(terminal);
+    return children.size() == 1 && children[0].viewable && children[0].x == place.x &&
+           children[0].y == place.y && children[0].width == width && children[0].height == height;
+  })) << "no picture inside the window";
+  ExpectQuitsOnCtrlC(nalvo);
+}
+
 // When nalvo ends, its picture goes with it.
 TEST(CoverArt, NothingIsLeftOnTheWindowAfterQuitting) {
   auto x = testsupport::XServer::Start();

@@ -50,6 +50,16 @@ TEST(Image, ScalesToExactlyTheSizeAsked) {
   EXPECT_EQ(scaled.width, 150);
   EXPECT_EQ(scaled.height, 162);
   EXPECT_EQ(scaled.rgba, Solid(150, 162, 200).rgba);
+  // A size no screen has is refused: nothing, rather than all memory.
+  for (const auto& [width, height] : {std::pair{100000, 100000},
+                                      {15000 * 20, 15000 * 10},
+                                      {render::kMaxSide + 1, 1},
+                                      {0, 10},
+                                      {-5, 10}}) {
+    const render::Image refused = render::Scale(Solid(2, 2, 200), width, height);
+    EXPECT_EQ(refused.width * refused.height, 0) << width << " x " << height;
+    EXPECT_TRUE(refused.rgba.empty());
+  }
 }
 
 TEST(Image, PlacesThePictureOverTheImageBox) {

@@ -42,6 +42,18 @@ TEST(GraphicsProbe, ReadsTheAnswers) {
       {{{Kind::kCellSize, "6;20;10"}, {Kind::kAttributes, "1;2"}},
        {.decided = true, .cellWidth = 10, .cellHeight = 20}},
       {{{Kind::kCellSize, "6;0;0"}, {Kind::kAttributes, "1;2"}}, {.decided = true}},
+      // Cells no terminal has are ignored: a picture sized from them would take all memory.
+      {{{Kind::kCellSize, "6;20000;10000"}, {Kind::kAttributes, "1;2"}}, {.decided = true}},
+      {{{Kind::kCellSize, "6;100000;100000"}, {Kind::kAttributes, "1;2"}}, {.decided = true}},
+      {{{Kind::kCellSize, "6;1000;1000"}, {Kind::kAttributes, "1;2"}}, {.decided = true}},
+      {{{Kind::kCellSize, "6;129;10"}, {Kind::kAttributes, "1;2"}}, {.decided = true}},
+      {{{Kind::kCellSize, "6;16;65"}, {Kind::kAttributes, "1;2"}}, {.decided = true}},
+      {{{Kind::kCellSize, "6;7;4"}, {Kind::kAttributes, "1;2"}}, {.decided = true}},
+      {{{Kind::kCellSize, "6;16;3"}, {Kind::kAttributes, "1;2"}}, {.decided = true}},
+      {{{Kind::kCellSize, "6;128;64"}, {Kind::kAttributes, "1;2"}},
+       {.decided = true, .cellWidth = 64, .cellHeight = 128}},
+      {{{Kind::kCellSize, "6;8;4"}, {Kind::kAttributes, "1;2"}},
+       {.decided = true, .cellWidth = 4, .cellHeight = 8}},
       // Until the attributes come, nothing is decided.
       {{{Kind::kGraphics, "i=31;OK"}}, {.kitty = true}},
       // A graphics answer after the attributes comes too late; a cell size still counts.
