@@ -10,7 +10,9 @@
 
 #include <chrono>
 #include <filesystem>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "cache/cache.h"
 #include "e2e/e2e_support.h"
@@ -171,34 +173,52 @@ TEST(CoverArt, ARemoteServerSendsThePicture) {
   ExpectQuitsOnCtrlC(nalvo);
 }
 
+// nalvo on an 80 x 24 terminal whose window is on a private X server, playing one song with
+// a picture on repeat, with `config` added to its settings.
+struct OneSongOnX {
+  std::unique_ptr<testsupport::XServer> x;
+  std::unique_ptr<XClient> client;
+  unsigned long terminal = 0;
+  testsupport::TempDir cacheDir;
+  std::unique_ptr<Session> session;
+
+  explicit OneSongOnX(std::vector<std::string> config = {}) {
+    auto server = testsupport::XServer::Start();
+    EXPECT_TRUE(server) << server.error().message;
+    if (!server) return;
+    x = std::move(*server);
+    client = XClient::Connect(x->Display());
+    EXPECT_NE(client, nullptr);
+    if (!client) return;
+    terminal = client->CreateWindow(0, 0, 80 * kCellWidth, 24 * kCellHeight);
+    config.push_back("CACHE_DIR = \"" + cacheDir.Path().string() + "\"");
+    auto started = StartSession({
+        .prepare =
+            [](testsupport::RealMpd& mpd) {
+              return Commands(mpd, {"add \"Aurora Fields/Low Tide/01 Morning.mp3\"", "repeat 1",
+                                    "single 1", "play 0"});
+            },
+        .config = std::move(config),
+        .env = {{"DISPLAY", x->Display()}, {"WINDOWID", std::to_string(terminal)}},
+        .cellWidth = kCellWidth,
+        .cellHeight = kCellHeight,
+    });
+    EXPECT_TRUE(started) << started.error().message;
+    if (started) session = std::move(*started);
+  }
+};
+
 // Placement settings far too large for any window: the picture stops at the window's
 // edges instead of taking all memory, and the program goes on.
 TEST(CoverArt, AHugePlacementSettingKeepsThePictureInTheWindow) {
-  auto x = testsupport::XServer::Start();
-  ASSERT_TRUE(x) << x.error().message;
-  auto client = XClient::Connect((*x)->Display());
-  ASSERT_NE(client, nullptr);
-  const unsigned long terminal = client->CreateWindow(0, 0, 80 * kCellWidth, 24 * kCellHeight);
-  testsupport::TempDir cacheDir;
-  auto session = StartSession({
-      .prepare =
-          [](testsupport::RealMpd& mpd) {
-            return Commands(mpd, {"add \"Aurora Fields/Low Tide/01 Morning.mp3\"", "repeat 1",
-                                  "single 1", "play 0"});
-          },
-      .config = {"CACHE_DIR = \"" + cacheDir.Path().string() + "\"", "IMAGE_WIDTH_EXTRA_X = 15000",
-                 "IMAGE_WIDTH_EXTRA_Y = 15000"},
-      .env = {{"DISPLAY", (*x)->Display()}, {"WINDOWID", std::to_string(terminal)}},
-      .cellWidth = kCellWidth,
-      .cellHeight = kCellHeight,
-  });
-  ASSERT_TRUE(session) << session.error().message;
-  testsupport::PtyTerminal& nalvo = *(*session)->nalvo;
+  OneSongOnX run({"IMAGE_WIDTH_EXTRA_X = 15000", "IMAGE_WIDTH_EXTRA_Y = 15000"});
+  ASSERT_TRUE(run.session);
+  testsupport::PtyTerminal& nalvo = *run.session->nalvo;
   const render::Placement place = CoverPlace(24);
   const int width = 80 * kCellWidth - place.x;
   const int height = 24 * kCellHeight - place.y;
   ASSERT_TRUE(nalvo.WaitUntil([&] {
-    const auto children = client->Children(terminal);
+    const auto children = run.client->Children(run.terminal);
     return children.size() == 1 && children[0].viewable && children[0].x == place.x &&
            children[0].y == place.y && children[0].width == width && children[0].height == height;
   })) << "no picture inside the window";
@@ -207,30 +227,14 @@ TEST(CoverArt, AHugePlacementSettingKeepsThePictureInTheWindow) {
 
 // When nalvo ends, its picture goes with it.
 TEST(CoverArt, NothingIsLeftOnTheWindowAfterQuitting) {
-  auto x = testsupport::XServer::Start();
-  ASSERT_TRUE(x) << x.error().message;
-  auto client = XClient::Connect((*x)->Display());
-  ASSERT_NE(client, nullptr);
-  const unsigned long terminal = client->CreateWindow(0, 0, 80 * kCellWidth, 24 * kCellHeight);
-  testsupport::TempDir cacheDir;
-  auto session = StartSession({
-      .prepare =
-          [](testsupport::RealMpd& mpd) {
-            return Commands(mpd, {"add \"Aurora Fields/Low Tide/01 Morning.mp3\"", "repeat 1",
-                                  "single 1", "play 0"});
-          },
-      .config = {"CACHE_DIR = \"" + cacheDir.Path().string() + "\""},
-      .env = {{"DISPLAY", (*x)->Display()}, {"WINDOWID", std::to_string(terminal)}},
-      .cellWidth = kCellWidth,
-      .cellHeight = kCellHeight,
-  });
-  ASSERT_TRUE(session) << session.error().message;
-  testsupport::PtyTerminal& nalvo = *(*session)->nalvo;
-  ASSERT_TRUE(nalvo.WaitUntil([&] { return client->Children(terminal).size() == 1; }));
+  OneSongOnX run;
+  ASSERT_TRUE(run.session);
+  testsupport::PtyTerminal& nalvo = *run.session->nalvo;
+  ASSERT_TRUE(nalvo.WaitUntil([&] { return run.client->Children(run.terminal).size() == 1; }));
   nalvo.Type("q");
   ASSERT_TRUE(nalvo.WaitExit()) << nalvo.Text();
   EXPECT_EQ(nalvo.ExitCode(), 0);
-  EXPECT_TRUE(client->Children(terminal).empty());
+  EXPECT_TRUE(run.client->Children(run.terminal).empty());
 }
 
 // nalvo with Last.fm on at a server that accepts the request and never answers, playing a song
