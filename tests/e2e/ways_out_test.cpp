@@ -31,9 +31,11 @@ TEST(WaysOut, CtrlCAndQuitRestoreTheTerminalAndCloseTheConnection) {
     ASSERT_TRUE(nalvo->WaitExit()) << nalvo->Text();
     EXPECT_EQ(nalvo->ExitCode(), 0) << nalvo->Text();
     ExpectRestored(*nalvo);
-    // The fake reads the last line on its own thread, maybe after the program ended; the
-    // change watcher's "idle", on a connection of its own, may be read after it.
-    ASSERT_TRUE(mpd.WaitForReceived("close"));
+    // The fake reads the last lines on its own threads, maybe after the program ended, and
+    // the program's other connections (the change watcher's "idle", a short one for the
+    // library's state) may have spoken last: every connection's last word is in once all
+    // have ended.
+    ASSERT_TRUE(mpd.WaitForAllClosed());
     std::vector<std::string> received = mpd.Received();
     std::erase(received, "idle");
     EXPECT_EQ(received.back(), "close");

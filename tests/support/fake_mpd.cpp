@@ -140,6 +140,11 @@ bool FakeMpd::WaitForReceived(std::string_view line, std::chrono::milliseconds t
   });
 }
 
+bool FakeMpd::WaitForAllClosed(std::chrono::milliseconds timeout) const {
+  std::unique_lock lock(mutex_);
+  return receivedCv_.wait_for(lock, timeout, [&] { return open_.empty(); });
+}
+
 void FakeMpd::HangUpAll() {
   std::lock_guard lock(mutex_);
   // Each session takes its socket off the list before closing it, so none is reused here.
@@ -171,6 +176,7 @@ void FakeMpd::AcceptLoop() {
       Serve(owned.Get());
       std::lock_guard closing(mutex_);
       std::erase(open_, fd);
+      receivedCv_.notify_all();
     });
   }
 }

@@ -105,6 +105,9 @@ class FakeMpd {
   // lines a client sends while shutting down, which may arrive after the call returns.
   bool WaitForReceived(std::string_view line,
                        std::chrono::milliseconds timeout = std::chrono::seconds(5)) const;
+  // Waits until every client connection has ended (true) or `timeout` has passed (false):
+  // then each connection's last line is in Received().
+  bool WaitForAllClosed(std::chrono::milliseconds timeout = std::chrono::seconds(5)) const;
   // Connections accepted so far.
   std::size_t ConnectionCount() const;
 
