@@ -22,10 +22,15 @@ class ScreenCover final : public CoverBackend {
  public:
   ScreenCover() : settings_(CoverSettingsFromConfig()), protocol_(CoverProtocolFromConfig()) {}
 
-  core::Result<Image> Load(const std::string& path, std::stop_token stop) override {
-    const std::string file = GetImagePath(path, std::move(stop));
+  core::Result<std::string> Find(const std::string& path, std::stop_token stop) override {
+    std::string file = GetImagePath(path, std::move(stop));
     if (file.empty()) return core::Fail("no picture for " + path);
-    return LoadImage(file);
+    return file;
+  }
+
+  core::Result<Image> Decode(const std::string& file, const Placement& placement,
+                             const std::stop_token& stop) override {
+    return GetImg(file, placement, stop);
   }
 
   Placement Place() override {

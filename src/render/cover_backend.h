@@ -17,9 +17,13 @@ class CoverBackend {
  public:
   virtual ~CoverBackend() = default;
 
-  // The decoded cover of the song at library path `path`, unscaled. May take long (a file to
-  // read, a download), unless `stop` is stopped; fails when there is nothing to show.
-  virtual core::Result<Image> Load(const std::string& path, std::stop_token stop) = 0;
+  // The picture file of the song at library path `path`. May take long (a file to read, a
+  // download), unless `stop` is stopped; fails when there is nothing to show.
+  virtual core::Result<std::string> Find(const std::string& path, std::stop_token stop) = 0;
+  // The picture in `file` decoded and scaled for `placement` (not empty); gives up once
+  // `stop` is stopped.
+  virtual core::Result<Image> Decode(const std::string& file, const Placement& placement,
+                                     const std::stop_token& stop) = 0;
   // Where a picture goes now and how large it is.
   virtual Placement Place() = 0;
   // Shows `image` (already of the placement's size) at (x, y); false when nothing shows.

@@ -1,21 +1,16 @@
 #include "render/image.h"
 
-#include <stb/stb_image.h>
-
 #include <algorithm>
 #include <cmath>
-#include <memory>
+#include <utility>
 
 #include "cache/cache.h"
 #include "config/config.h"
+#include "render/picture_decoders.h"
+#include "render/picture_header.h"
 
 namespace render {
 namespace {
-
-struct StbFree {
-  void operator()(stbi_uc* pixels) const { stbi_image_free(pixels); }
-};
-using StbPixels = std::unique_ptr<stbi_uc, StbFree>;
 
 // One channel of the four, interpolated between the four pixels around (x, y).
 std::uint8_t Sample(const Image& image, int x0, int y0, int x1, int y1, float fx, float fy,
@@ -40,25 +35,37 @@ float SourceAt(int d, int from, int to) {
   return std::clamp(s, 0.f, static_cast<float>(from - 1));
 }
 
+// The picture at least `width` × `height` large, by its format's decoder.
+core::Result<Image> DecodeShrunk(std::string_view bytes, const PictureHeader& header, int width,
+                                 int height, const std::stop_token& stop) {
+  switch (header.format) {
+    case PictureFormat::kJpeg:
+      return DecodeJpeg(bytes, width, height, stop);
+    case PictureFormat::kPng:
+      return DecodePng(bytes, header, width, height, stop);
+    case PictureFormat::kGif:
+      return DecodeGif(bytes, header, width, height);
+  }
+  return core::Fail("not a picture");
+}
+
 }  // namespace
 
 core::Result<Image> DecodeImage(std::string_view bytes) {
-  int width = 0;
-  int height = 0;
-  int channels = 0;
-  const auto* data = reinterpret_cast<const stbi_uc*>(bytes.data());
-  const int size = static_cast<int>(std::min<std::size_t>(bytes.size(), INT32_MAX));
-  if (!stbi_info_from_memory(data, size, &width, &height, &channels))
-    return core::Fail(std::string("not a picture: ") + stbi_failure_reason());
-  if (width <= 0 || height <= 0 || width > kMaxSide || height > kMaxSide)
-    return core::Fail("picture too large: " + std::to_string(width) + "x" + std::to_string(height));
-  StbPixels pixels(stbi_load_from_memory(data, size, &width, &height, &channels, 4));
-  if (!pixels)
-    return core::Fail(std::string("cannot decode the picture: ") + stbi_failure_reason());
-  Image image{width, height, {}};
-  image.rgba.assign(pixels.get(), pixels.get() + static_cast<std::size_t>(width) *
-                                                     static_cast<std::size_t>(height) * 4);
-  return image;
+  auto header = ReadPictureHeader(bytes);
+  if (!header) return std::unexpected(header.error());
+  return DecodeImage(bytes, header->width, header->height, {});
+}
+
+core::Result<Image> DecodeImage(std::string_view bytes, int width, int height,
+                                const std::stop_token& stop) {
+  auto header = ReadPictureHeader(bytes);
+  if (!header) return std::unexpected(header.error());
+  auto decoded = DecodeShrunk(bytes, *header, width, height, stop);
+  if (!decoded) return decoded;
+  if (decoded->width == width && decoded->height == height) return decoded;
+  // The shrunk picture goes as soon as the scaled one is made.
+  return Scale(*std::exchange(decoded, Image{}), width, height);
 }
 
 core::Result<Image> LoadImage(const std::string& path) {
@@ -126,11 +133,12 @@ Placement PlaceInCells(const ui::ImageArea& area, std::pair<float, float> cell) 
           static_cast<int>(static_cast<float>(rows) * cell.second)};
 }
 
-core::Result<Image> GetImg(const std::string& uri, const Placement& placement) {
+core::Result<Image> GetImg(const std::string& uri, const Placement& placement,
+                           const std::stop_token& stop) {
   if (placement.Empty()) return core::Fail("no room for a picture");
-  auto image = LoadImage(uri);
-  if (!image) return std::unexpected(image.error());
-  return Scale(*image, placement.width, placement.height);
+  auto bytes = cache::ReadFile(uri);
+  if (!bytes) return std::unexpected(bytes.error());
+  return DecodeImage(*bytes, placement.width, placement.height, stop);
 }
 
 }  // namespace render

@@ -7,6 +7,7 @@
 // Pure functions and plain values; any thread.
 
 #include <cstdint>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -28,10 +29,17 @@ struct Image {
 // a hostile file must not take all memory.
 inline constexpr int kMaxSide = 16384;
 
-// Decodes a picture from its bytes.
+// Decodes a picture from its bytes at its own size. Only JPEG, PNG and GIF of no more than
+// kMaxPixels (picture_header.h) are taken.
 core::Result<Image> DecodeImage(std::string_view bytes);
 
-// Reads and decodes the picture file at `path`.
+// Decodes a picture from its bytes scaled to exactly `width` × `height` (both above 0),
+// never holding it at its full size when the format allows (JPEG, PNG). Gives up with an
+// error once `stop` is stopped.
+core::Result<Image> DecodeImage(std::string_view bytes, int width, int height,
+                                const std::stop_token& stop);
+
+// Reads and decodes the picture file at `path`, at its own size.
 core::Result<Image> LoadImage(const std::string& path);
 
 // The most pixels a scaled picture may have: more than any screen shows (an 8K one), so that
@@ -81,8 +89,9 @@ Placement WithinWindow(const Placement& placement, int width, int height);
 // first cell inside the box's border, width and height the pixels of the cells inside it.
 Placement PlaceInCells(const ui::ImageArea& area, std::pair<float, float> cell);
 
-// Loads the picture at `uri` and scales it for `placement`; an error when it cannot be read
-// or decoded, or the placement is empty.
-core::Result<Image> GetImg(const std::string& uri, const Placement& placement);
+// Loads the picture at `uri` scaled for `placement`; an error when it cannot be read or
+// decoded, the placement is empty (nothing is read then), or `stop` is stopped meanwhile.
+core::Result<Image> GetImg(const std::string& uri, const Placement& placement,
+                           const std::stop_token& stop = {});
 
 }  // namespace render

@@ -8,6 +8,7 @@
 #include "config/config.h"
 #include "render/curl_library.h"
 #include "render/image.h"
+#include "render/picture_header.h"
 
 namespace render {
 namespace {
@@ -155,7 +156,8 @@ core::Result<std::string> downloadImage(const std::string& url, const std::strin
   if (response->status < 200 || response->status > 299)
     return core::Fail("the picture's server answered with HTTP status " +
                       std::to_string(response->status));
-  if (auto picture = DecodeImage(response->body); !picture) return std::unexpected(picture.error());
+  if (auto picture = ReadPictureHeader(response->body); !picture)
+    return std::unexpected(picture.error());
   if (!cache::WriteFileAtomically(imagePath, response->body, 0666))
     return core::Fail("could Not Write Image");
   return imagePath;

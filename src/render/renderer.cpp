@@ -1,10 +1,25 @@
 #include "render/renderer.h"
 
+#include <optional>
 #include <utility>
 
 #include "render/server_picture.h"
 
 namespace render {
+namespace {
+
+// What `work` gives, or nothing when it throws: memory that ran out for a picture, or
+// anything else, costs that song its picture and never ends the program.
+template <typename Work>
+auto Safely(Work&& work) -> std::optional<decltype(work())> {
+  try {
+    return work();
+  } catch (...) {
+    return std::nullopt;
+  }
+}
+
+}  // namespace
 
 mpd::Connection* CONN = nullptr;
 client::NotificationSink* NOTIFY = nullptr;
@@ -48,20 +63,25 @@ void Renderer::AreaChanged() {
   changed_.notify_all();
 }
 
-bool Renderer::ShowScaled(const Image& cover) {
-  const Placement placement = backend_->Place();
-  // Before the first draw, or on a terminal that tells no pixel sizes: nothing to show, and
-  // nothing to say about it.
-  if (placement.Empty()) return false;
-  return backend_->Show(Scale(cover, placement.width, placement.height), placement.x, placement.y);
+bool Renderer::ShowScaled(const std::string& file, const std::stop_token& stop) {
+  return Safely([&] {
+    const Placement placement = backend_->Place();
+    // Before the first draw, or on a terminal that tells no pixel sizes (or draws no pictures):
+    // nothing to show, nothing to decode, and nothing to say about it.
+    if (placement.Empty()) return false;
+    auto scaled = backend_->Decode(file, placement, stop);
+    return scaled && backend_->Show(*scaled, placement.x, placement.y);
+  }).value_or(false);
 }
 
 void Renderer::OpenImage(std::stop_token stop, std::string message) {
   for (;;) {
-    std::optional<Image> cover;
+    std::optional<std::string> cover;
     if (message != kStop) {
-      auto loaded = backend_->Load(message, stop);
-      if (loaded) cover = std::move(*loaded);
+      cover = Safely([&] { return backend_->Find(message, stop); })
+                  .and_then([](core::Result<std::string> found) {
+                    return found ? std::optional(std::move(*found)) : std::nullopt;
+                  });
     }
     bool current = true;
     {
@@ -70,7 +90,7 @@ void Renderer::OpenImage(std::stop_token stop, std::string message) {
       current = !next_.has_value();
       areaChanged_ = false;
     }
-    bool shown = current && cover && ShowScaled(*cover);
+    bool shown = current && cover && ShowScaled(*cover, stop);
 
     // Follows the image box until the next message.
     for (;;) {
@@ -80,7 +100,7 @@ void Renderer::OpenImage(std::stop_token stop, std::string message) {
       if (closing || next_) {
         if (!closing) message = std::exchange(next_, std::nullopt).value();
         lock.unlock();
-        if (shown) backend_->Hide();
+        if (shown) Safely([&] { backend_->Hide(); return true; });
         if (closing) {
           backend_.reset();  // the overlay goes on this thread, with its connection
           return;
@@ -90,8 +110,8 @@ void Renderer::OpenImage(std::stop_token stop, std::string message) {
       areaChanged_ = false;
       lock.unlock();
       if (!cover) continue;
-      if (shown) backend_->Hide();
-      shown = ShowScaled(*cover);
+      if (shown) Safely([&] { backend_->Hide(); return true; });
+      shown = ShowScaled(*cover, stop);
     }
   }
 }

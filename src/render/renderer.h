@@ -11,6 +11,10 @@
 // was looked up is not shown. After a resize the picture shown is placed and scaled anew
 // without another lookup.
 //
+// Only the scaled picture is ever held, and only while it is handed to the backend: a resize
+// decodes the picture file again at the new size. Whatever the backend throws (memory that
+// ran out for a picture) costs that song its picture, never the program.
+//
 // Owns its task and what it shows with (the CoverBackend, used on the task alone). The
 // destructor stops the task: the lookup running then gives up (the task's stop token reaches
 // the server's pictures and Last.fm, so a slow server never holds the way out), and the task
@@ -62,8 +66,9 @@ class Renderer : public ui::RendererHandle {
  private:
   // The task: shows `path`'s cover, then follows the messages until `stop` is stopped.
   void OpenImage(std::stop_token stop, std::string path);
-  // Places, scales and shows `cover`; true when it is on screen.
-  bool ShowScaled(const Image& cover);
+  // Places the picture in `file`, decodes it at that size and shows it; true when it is on
+  // screen. Nothing is decoded while no picture can be drawn.
+  bool ShowScaled(const std::string& file, const std::stop_token& stop);
 
   std::unique_ptr<CoverBackend> backend_;  // the task's alone once it runs
 

@@ -7,6 +7,7 @@
 
 #include "mpd/connection.h"
 #include "render/image.h"
+#include "render/picture_header.h"
 #include "render/lastfm.h"
 #include "render/renderer.h"
 
@@ -51,7 +52,8 @@ core::Result<std::string> Ask(mpd::Connection& conn, mpd::BinaryCommand command,
   return conn.ReadBinary(command, path, kMaxPictureBytes);
 }
 
-// The embedded picture, else the folder's cover; empty when neither decodes.
+// The embedded picture, else the folder's cover; empty when neither is a picture a cover may
+// be (its header is read, not its pixels).
 core::Result<std::string> AskForPicture(std::string_view path, const std::stop_token& stop) {
   auto conn = PictureConnection(stop);
   if (!conn) return std::unexpected(conn.error());
@@ -61,7 +63,7 @@ core::Result<std::string> AskForPicture(std::string_view path, const std::stop_t
     // A refusal (no such file, a server without the command) only means: not this way.
     if (!bytes && !(*conn)->Connected()) return std::unexpected(bytes.error());
     // Only a real picture is kept: anything else would stay cached for good.
-    if (bytes && !bytes->empty() && DecodeImage(*bytes)) return std::move(*bytes);
+    if (bytes && ReadPictureHeader(*bytes)) return std::move(*bytes);
   }
   return std::string();
 }

@@ -234,7 +234,8 @@ core::Result<std::unique_ptr<Session>> StartSession(SessionOptions options) {
                                              .cellHeight = options.cellHeight,
                                              .env = std::move(options.env),
                                              .answers = std::move(options.answers),
-                                             .silent = options.silent});
+                                             .silent = options.silent,
+                                             .addressSpace = options.addressSpace});
   // The first frame: the navigation bar and the status bar's line.
   if (auto up = WaitFrame(*session->nalvo, {OnScreen(*session->nalvo, "PlayList"),
                                             OnScreen(*session->nalvo, "Volume:")});

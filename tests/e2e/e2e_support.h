@@ -130,6 +130,7 @@ struct SessionOptions {
   // What the terminal answers besides the emulator's own, as PtyOptions::answers.
   std::vector<std::pair<std::string, std::string>> answers{};
   bool silent = false;  // as PtyOptions::silent
+  std::size_t addressSpace = 0;  // as PtyOptions::addressSpace
 };
 
 // Starts the server, runs `prepare`, starts nalvo and waits until its screen is up.

@@ -6,6 +6,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -53,6 +54,7 @@ PtyTerminal::PtyTerminal(const std::filesystem::path& program, PtyOptions option
   // happen between fork and exec.
   ExecImage image(program, options.args, WithTerminalDefaults(options.env));
   const std::string cwd = options.workingDirectory ? options.workingDirectory->string() : "";
+  const rlim_t addressSpace = options.addressSpace;
 
   pid_ = ::fork();
   if (pid_ < 0) throw std::runtime_error("fork failed");
@@ -72,6 +74,10 @@ PtyTerminal::PtyTerminal(const std::filesystem::path& program, PtyOptions option
     ::sigprocmask(SIG_SETMASK, &none, nullptr);
     for (int signo : {SIGPIPE, SIGINT, SIGQUIT, SIGHUP, SIGTERM}) ::signal(signo, SIG_DFL);
     if (!cwd.empty() && ::chdir(cwd.c_str()) != 0) ::_exit(126);
+    if (addressSpace != 0) {
+      const rlimit limit{addressSpace, addressSpace};
+      if (::setrlimit(RLIMIT_AS, &limit) != 0) ::_exit(126);
+    }
     ::execve(image.Path(), image.Argv(), image.Envp());
     ::_exit(127);
   }

@@ -13,6 +13,7 @@
 #include <termios.h>
 
 #include <chrono>
+#include <cstddef>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -50,6 +51,9 @@ struct PtyOptions {
   std::vector<std::pair<std::string, std::string>> answers{};
   // A terminal that answers nothing: the emulator's own answers are not sent either.
   bool silent = false;
+  // The child's address space in bytes (RLIMIT_AS), as a machine short of memory gives it;
+  // 0 leaves the parent's limit.
+  std::size_t addressSpace = 0;
 };
 
 // What the keyboard sends for the keys tests type (xterm, cursor keys in normal mode).

@@ -21,6 +21,7 @@
 #include "render/renderer.h"
 #include "support/http_server.h"
 #include "support/library_builder.h"
+#include "support/picture_files.h"
 #include "support/real_mpd.h"
 #include "support/temp_dir.h"
 
@@ -200,6 +201,10 @@ TEST_F(LookupTest, LastFmSuppliesWhatTheFileLacksOrFallsBack) {
       {"a picture", pictures, {200, Fixture("cover.png"), "image/png"}, true},
       {"a 404 page", pictures, {404, "<html>Not Found</html>", "text/html"}, false},
       {"a body that is no picture", pictures, {200, "<html>hello</html>", "text/html"}, false},
+      // A picture of too many pixels, and formats a cover is not taken in.
+      {"a huge picture", pictures, {200, testsupport::GreyPng(16384, 16384), "image/png"}, false},
+      {"a BMP", pictures, {200, testsupport::SmallBmp(), "image/bmp"}, false},
+      {"a TGA", pictures, {200, testsupport::SmallTga(), "image/x-tga"}, false},
       {"no pictures", "", {}, false},
       {"an empty link", R"({"#text":"","size":"mega"})", {}, false},
       {"a link that is not http", R"({"#text":"ftp://x/y.png","size":"mega"})", {}, false},

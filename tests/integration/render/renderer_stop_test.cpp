@@ -47,13 +47,17 @@ class LookupOnly final : public render::CoverBackend {
 
   explicit LookupOnly(Found& found) : found_(found) {}
 
-  core::Result<render::Image> Load(const std::string& path, std::stop_token stop) override {
+  core::Result<std::string> Find(const std::string& path, std::stop_token stop) override {
     std::string file = render::GetImagePath(path, std::move(stop));
     {
       std::lock_guard lock(found_.mutex);
       found_.files.push_back(std::move(file));
     }
     found_.changed.notify_all();
+    return core::Fail("nothing to show");
+  }
+  core::Result<render::Image> Decode(const std::string&, const render::Placement&,
+                                     const std::stop_token&) override {
     return core::Fail("nothing to show");
   }
   render::Placement Place() override { return {}; }

@@ -21,6 +21,7 @@
 #include "render/renderer.h"
 #include "support/fake_mpd.h"
 #include "support/library_builder.h"
+#include "support/picture_files.h"
 #include "support/real_mpd.h"
 #include "support/temp_dir.h"
 
@@ -60,6 +61,9 @@ class ServerPictureTest : public ::testing::Test {
     pictures_ = new testsupport::TempDir;
     Write(pictures_->Path() / "large.jpg", LargeJpeg());
     Write(pictures_->Path() / "junk.jpg", "<html>no picture</html>");
+    Write(pictures_->Path() / "huge.png", testsupport::GreyPng(16384, 16384));
+    Write(pictures_->Path() / "bitmap.bmp", testsupport::SmallBmp());
+    Write(pictures_->Path() / "targa.tga", testsupport::SmallTga());
     const std::string large = (pictures_->Path() / "large.jpg").string();
     const std::string junk = (pictures_->Path() / "junk.jpg").string();
     const std::vector<testsupport::SongFile> songs = {
@@ -70,6 +74,13 @@ class ServerPictureTest : public ::testing::Test {
         {.path = "Junk/01 Junk.mp3", .artist = "C", .album = "Junk", .cover = junk},
         {.path = "Plain/01 Plain.mp3", .artist = "D", .album = "Plain"},
         {.path = "Broken/01 Broken.mp3", .artist = "E", .album = "Broken"},
+        // Pictures never taken: too many pixels, and formats a cover does not come in.
+        {.path = "Huge/01 Huge.mp3", .artist = "F", .album = "Huge",
+         .cover = (pictures_->Path() / "huge.png").string()},
+        {.path = "Bitmap/01 Bitmap.mp3", .artist = "F", .album = "Bitmap",
+         .cover = (pictures_->Path() / "bitmap.bmp").string()},
+        {.path = "Targa/01 Targa.flac", .artist = "F", .album = "Targa",
+         .cover = (pictures_->Path() / "targa.tga").string()},
     };
     // Every client must log in: the picture connection has to bring the password too.
     auto started = testsupport::RealMpd::Start({.password = kPassword});
@@ -156,14 +167,16 @@ TEST_F(ServerPictureTest, PicturesComeWholeFromTheServer) {
 }
 
 TEST_F(ServerPictureTest, WithoutAPictureTheDefaultIsCachedQuietly) {
-  // No picture at all, and a folder cover that is no picture: the default, as for a song file
-  // without one.
-  for (const char* song : {"Plain/01 Plain.mp3", "Broken/01 Broken.mp3"}) {
+  // No picture at all, a folder cover that is no picture, a picture of too many pixels, and
+  // pictures in formats a cover is not taken in: the default, as for a song file without one.
+  for (const auto& [song, cached] :
+       {std::pair{"Plain/01 Plain.mp3", "D-Plain.jpg"}, {"Broken/01 Broken.mp3", "E-Broken.jpg"},
+        {"Huge/01 Huge.mp3", "F-Huge.jpg"}, {"Bitmap/01 Bitmap.mp3", "F-Bitmap.jpg"},
+        {"Targa/01 Targa.flac", "F-Targa.jpg"}}) {
     SCOPED_TRACE(song);
     EXPECT_EQ(render::GetImagePath(song), DefaultImage().string());
+    EXPECT_EQ(Bytes(Cached(cached)), "the default picture");
   }
-  EXPECT_EQ(Bytes(Cached("D-Plain.jpg")), "the default picture");
-  EXPECT_EQ(Bytes(Cached("E-Broken.jpg")), "the default picture");
   EXPECT_THAT(sink_.sent, IsEmpty());
 }
 

@@ -4,10 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <stop_token>
 #include <string>
 
 #include "cache/cache.h"
+#include "render/picture_header.h"
 #include "support/library_builder.h"
+#include "support/picture_files.h"
 
 namespace {
 
@@ -36,6 +39,38 @@ TEST(Image, DecodesJpegPngAndGifByContent) {
   EXPECT_EQ(render::DecodeImage(gif)->rgba, (std::vector<std::uint8_t>{255, 0, 0, 255}));
   for (const std::string& bytes : {std::string("<html>Not Found</html>"), std::string()})
     EXPECT_FALSE(render::DecodeImage(bytes));
+}
+
+// Only JPEG, PNG and GIF are taken, by their first bytes, and a picture of more pixels than a
+// cover has is refused from its header, before anything is decoded.
+TEST(Image, RefusesOtherFormatsAndHugePicturesUnread) {
+  for (const std::string& bytes :
+       {testsupport::SmallBmp(), testsupport::SmallTga(), testsupport::GreyPng(16384, 16384),
+        testsupport::GreyPng(8000, 5001), Fixture("cover.png").substr(0, 30)})
+    EXPECT_FALSE(render::DecodeImage(bytes, 10, 10, {}));
+  EXPECT_TRUE(render::ReadPictureHeader(testsupport::GreyPng(8000, 5000)));
+}
+
+// A large JPEG and PNG come out at exactly the size asked, in their colours; a stop makes
+// the decoding give up.
+TEST(Image, DecodesLargePicturesStraightToTheSizeAsked) {
+  struct Case {
+    std::string bytes;
+    std::uint8_t red;
+  };
+  const Case cases[] = {{testsupport::SolidJpeg(4000, 4000, 220, 30, 40), 220},
+                        {testsupport::GreyPng(3001, 2999), 128}};
+  for (const Case& c : cases) {
+    auto image = render::DecodeImage(c.bytes, 150, 162, {});
+    ASSERT_TRUE(image) << image.error().message;
+    EXPECT_EQ(image->width, 150);
+    EXPECT_EQ(image->height, 162);
+    EXPECT_NEAR(image->rgba[(81 * 150 + 75) * 4], c.red, 3);
+    EXPECT_EQ(image->rgba[(81 * 150 + 75) * 4 + 3], 255);
+    std::stop_source stop;
+    stop.request_stop();
+    EXPECT_FALSE(render::DecodeImage(c.bytes, 150, 162, stop.get_token()));
+  }
 }
 
 TEST(Image, ScalesToExactlyTheSizeAsked) {

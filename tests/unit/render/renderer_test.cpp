@@ -10,7 +10,9 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <new>
 #include <set>
+#include <stdexcept>
 #include <stop_token>
 #include <string>
 #include <vector>
@@ -30,17 +32,33 @@ class FakeBackend final : public render::CoverBackend {
     std::set<std::string> held;  // lookups that wait until released
     render::Placement placement{10, 20, 4, 2};
     std::size_t placed = 0;  // how often the task asked where the box is
+    std::size_t decoded = 0;  // how many pictures the task decoded
   };
 
   explicit FakeBackend(Shared& shared) : shared_(shared) {}
 
-  core::Result<render::Image> Load(const std::string& path, std::stop_token) override {
+  core::Result<std::string> Find(const std::string& path, std::stop_token) override {
     std::unique_lock lock(shared_.mutex);
     Record(lock, "load " + path);
     shared_.changed.wait(lock, [&] { return !shared_.held.contains(path); });
     if (path == "stream") return core::Fail("no picture");
-    // A 1x1 picture whose red value names the song, so that a shown picture tells which.
-    return render::Image{1, 1, {static_cast<std::uint8_t>(path[0]), 0, 0, 255}};
+    if (path == "lost") throw std::runtime_error("the lookup failed badly");
+    return path;
+  }
+  core::Result<render::Image> Decode(const std::string& file, const render::Placement& placement,
+                                     const std::stop_token&) override {
+    {
+      std::lock_guard lock(shared_.mutex);
+      ++shared_.decoded;
+    }
+    // A picture far beyond the memory there is.
+    if (file == "huge") throw std::bad_alloc();
+    // A picture of the placement's size whose red value names the song, so that a shown
+    // picture tells which.
+    render::Image image{placement.width, placement.height, {}};
+    for (int i = 0; i < placement.width * placement.height; ++i)
+      image.rgba.insert(image.rgba.end(), {static_cast<std::uint8_t>(file[0]), 0, 0, 255});
+    return image;
   }
   render::Placement Place() override {
     std::lock_guard lock(shared_.mutex);
@@ -128,7 +146,7 @@ TEST_F(RendererTest, TheNewestSongWinsWhileALookupIsSlow) {
 }
 
 // A moved or resized image box gets the cover shown anew, without another lookup; before the
-// box has a size (the first draw), nothing shows and nothing is said.
+// box has a size (the first draw), nothing shows, nothing is decoded and nothing is said.
 TEST_F(RendererTest, FollowsTheImageBoxWithoutLookingUpAgain) {
   shared_.placement = {};
   Start("a");
@@ -137,6 +155,7 @@ TEST_F(RendererTest, FollowsTheImageBoxWithoutLookingUpAgain) {
     // Moved only once the task has found the box without a size after loading.
     std::unique_lock lock(shared_.mutex);
     ASSERT_TRUE(shared_.changed.wait_for(lock, 10s, [&] { return shared_.placed >= 1; }));
+    EXPECT_EQ(shared_.decoded, 0u);
     shared_.placement = {5, 6, 3, 3};
   }
   renderer_->AreaChanged();
@@ -147,6 +166,17 @@ TEST_F(RendererTest, FollowsTheImageBoxWithoutLookingUpAgain) {
   }
   renderer_->AreaChanged();
   EXPECT_EQ(CallsOnce(4), (Calls{"load a", "show a 3x3 at 5,6", "hide", "show a 2x5 at 7,8"}));
+}
+
+// A picture that cannot be had (memory runs out decoding it, the lookup throws) costs its
+// song the picture; the task goes on with the next song.
+TEST_F(RendererTest, APictureThatThrowsCostsOnlyItsSong) {
+  Start("huge");
+  EXPECT_EQ(CallsOnce(1), (Calls{"load huge"}));
+  renderer_->Send("lost");
+  EXPECT_EQ(CallsOnce(2).back(), "load lost");
+  renderer_->Send("b");
+  EXPECT_EQ(CallsOnce(4), (Calls{"load huge", "load lost", "load b", "show b 4x2 at 10,20"}));
 }
 
 }  // namespace
