@@ -35,7 +35,8 @@ class ShrinkingRows {
   int factor_;
   int rowsInBlock_ = 0;
   int outRow_ = 0;
-  std::vector<std::uint32_t> sums_;  // one block row, per channel of each output pixel
+  std::vector<std::uint64_t> sums_;  // one block row, per channel of each output pixel (a
+                                     // block of 6000 × 6000 pixels overflows 32 bits)
   Image image_;
 };
 

@@ -71,6 +71,10 @@ TEST(Image, DecodesLargePicturesStraightToTheSizeAsked) {
     stop.request_stop();
     EXPECT_FALSE(render::DecodeImage(c.bytes, 150, 162, stop.get_token()));
   }
+  // Shrunk into one pixel: 36 million pixels summed into one keep their colour.
+  auto dot = render::DecodeImage(testsupport::GreyPng(6000, 6000), 1, 1, {});
+  ASSERT_TRUE(dot) << dot.error().message;
+  EXPECT_EQ(dot->rgba, (std::vector<std::uint8_t>{128, 128, 128, 255}));
 }
 
 TEST(Image, ScalesToExactlyTheSizeAsked) {
