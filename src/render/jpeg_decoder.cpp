@@ -8,7 +8,6 @@
 // clang-format on
 
 #include <algorithm>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,8 +17,10 @@
 namespace render {
 namespace {
 
-// One decompression. libjpeg reports errors by calling error_exit, which must not return:
-// it jumps back to the setjmp in DecodeJpeg, with nothing of C++ to unwind between them.
+// One decompression. libjpeg reports errors by calling error_exit, which must not return: it
+// jumps back to the setjmp of the step that called into libjpeg (Begin, ReadRow, Finish).
+// Those steps hold no C++ object, so the jump skips no destructor; the owners of the rows
+// live in DecodeJpeg, which no jump ever reaches.
 struct Decompression {
   jpeg_decompress_struct info{};
   jpeg_error_mgr errors{};
@@ -28,7 +29,7 @@ struct Decompression {
   const std::stop_token* stop = nullptr;
   char message[JMSG_LENGTH_MAX] = "stopped";
 
-  Decompression() {
+  explicit Decompression(const std::stop_token& stopToken) : stop(&stopToken) {
     info.err = jpeg_std_error(&errors);
     errors.error_exit = &Fail;
     errors.output_message = [](j_common_ptr) {};  // nothing goes to the terminal
@@ -60,16 +61,10 @@ unsigned ScaleNumerator(unsigned side, int to) {
   return 8;
 }
 
-}  // namespace
-
-core::Result<Image> DecodeJpeg(std::string_view bytes, int width, int height,
-                               const std::stop_token& stop) {
-  Decompression jpeg;
-  jpeg.stop = &stop;
-  std::vector<JSAMPLE> row;
-  std::optional<ShrinkingRows> rows;
-  if (setjmp(jpeg.jump)) return core::Fail(std::string("cannot decode the picture: ") + jpeg.message);
-
+// Reads the header and starts decoding at the smallest eighth of the picture's size that is
+// still at least `width` × `height`; false on an error.
+bool Begin(Decompression& jpeg, std::string_view bytes, int width, int height) {
+  if (setjmp(jpeg.jump)) return false;
   jpeg_mem_src(&jpeg.info, reinterpret_cast<const unsigned char*>(bytes.data()),
                static_cast<unsigned long>(bytes.size()));
   jpeg_read_header(&jpeg.info, TRUE);
@@ -78,18 +73,42 @@ core::Result<Image> DecodeJpeg(std::string_view bytes, int width, int height,
   jpeg.info.scale_num = std::max(ScaleNumerator(jpeg.info.image_width, width),
                                  ScaleNumerator(jpeg.info.image_height, height));
   jpeg_start_decompress(&jpeg.info);
+  return true;
+}
+
+// Decodes the next row into `row` (output_width pixels of RGBA); false on an error or a stop.
+bool ReadRow(Decompression& jpeg, JSAMPROW row) {
+  if (setjmp(jpeg.jump)) return false;
+  jpeg_read_scanlines(&jpeg.info, &row, 1);
+  return true;
+}
+
+bool Finish(Decompression& jpeg) {
+  if (setjmp(jpeg.jump)) return false;
+  jpeg_finish_decompress(&jpeg.info);
+  return true;
+}
+
+}  // namespace
+
+core::Result<Image> DecodeJpeg(std::string_view bytes, int width, int height,
+                               const std::stop_token& stop) {
+  Decompression jpeg(stop);
+  const auto failed = [&] {
+    return core::Fail(std::string("cannot decode the picture: ") + jpeg.message);
+  };
+  if (!Begin(jpeg, bytes, width, height)) return failed();
   const int outWidth = static_cast<int>(jpeg.info.output_width);
   const int outHeight = static_cast<int>(jpeg.info.output_height);
-  row.resize(static_cast<std::size_t>(outWidth) * 4);
-  rows.emplace(outWidth, outHeight, ShrinkFactor(outWidth, outHeight, width, height));
+  std::vector<JSAMPLE> row(static_cast<std::size_t>(outWidth) * 4);
+  ShrinkingRows rows(outWidth, outHeight, ShrinkFactor(outWidth, outHeight, width, height));
   while (jpeg.info.output_scanline < jpeg.info.output_height) {
     if (stop.stop_requested()) return core::Fail("the decoding was stopped");
-    JSAMPROW rowPointer = row.data();
-    jpeg_read_scanlines(&jpeg.info, &rowPointer, 1);
-    rows->Add(row.data());
+    if (!ReadRow(jpeg, row.data())) return failed();
+    rows.Add(row.data());
   }
-  jpeg_finish_decompress(&jpeg.info);
-  return std::move(*rows).Take();
+  if (!Finish(jpeg)) return failed();
+  return std::move(rows).Take();
 }
 
 }  // namespace render
