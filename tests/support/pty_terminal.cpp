@@ -54,7 +54,12 @@ PtyTerminal::PtyTerminal(const std::filesystem::path& program, PtyOptions option
   // happen between fork and exec.
   ExecImage image(program, options.args, WithTerminalDefaults(options.env));
   const std::string cwd = options.workingDirectory ? options.workingDirectory->string() : "";
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  // A sanitizer's shadow memory takes terabytes of address space: no limit leaves it room.
+  const rlim_t addressSpace = 0;
+#else
   const rlim_t addressSpace = options.addressSpace;
+#endif
 
   pid_ = ::fork();
   if (pid_ < 0) throw std::runtime_error("fork failed");

@@ -52,7 +52,7 @@ struct PtyOptions {
   // A terminal that answers nothing: the emulator's own answers are not sent either.
   bool silent = false;
   // The child's address space in bytes (RLIMIT_AS), as a machine short of memory gives it;
-  // 0 leaves the parent's limit.
+  // 0 leaves the parent's limit, and so does a sanitizer build.
   std::size_t addressSpace = 0;
 };
 
