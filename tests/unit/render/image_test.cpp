@@ -51,6 +51,23 @@ TEST(Image, RefusesOtherFormatsAndHugePicturesUnread) {
   EXPECT_TRUE(render::ReadPictureHeader(testsupport::GreyPng(8000, 5000)));
 }
 
+// A picture whose header is sound but whose data is broken fails where the decoder finds it:
+// a PNG that ends early, a JPEG whose Huffman table counts more codes than there can be.
+TEST(Image, APictureBrokenPastItsHeaderFails) {
+  const std::string png = testsupport::GreyPng(300, 300).substr(0, 60);
+  std::string jpeg = testsupport::SolidJpeg(64, 64, 220, 30, 40);
+  const std::size_t table = jpeg.find("\xFF\xC4");
+  ASSERT_NE(table, std::string::npos);
+  jpeg.replace(table + 5, 16, 16, '\xFF');
+  for (const std::string& bytes : {png, jpeg}) {
+    ASSERT_TRUE(render::ReadPictureHeader(bytes));
+    auto image = render::DecodeImage(bytes, 10, 10, {});
+    ASSERT_FALSE(image);
+    EXPECT_TRUE(image.error().message.starts_with("cannot decode the picture: "))
+        << image.error().message;
+  }
+}
+
 // A large JPEG and PNG come out at exactly the size asked, in their colours; a stop makes
 // the decoding give up.
 TEST(Image, DecodesLargePicturesStraightToTheSizeAsked) {
