@@ -64,24 +64,30 @@ void Renderer::AreaChanged() {
 }
 
 bool Renderer::ShowScaled(const std::string& file, const std::stop_token& stop) {
-  return Safely([&] {
+  const auto show = [&] {
     const Placement placement = backend_->Place();
     // Before the first draw, or on a terminal that tells no pixel sizes (or draws no pictures):
     // nothing to show, nothing to decode, and nothing to say about it.
     if (placement.Empty()) return false;
     auto scaled = backend_->Decode(file, placement, stop);
     return scaled && backend_->Show(*scaled, placement.x, placement.y);
-  }).value_or(false);
+  };
+  return Safely(show).value_or(false);
+}
+
+void Renderer::HideSafely() {
+  Safely([&] {
+    backend_->Hide();
+    return true;
+  });
 }
 
 void Renderer::OpenImage(std::stop_token stop, std::string message) {
   for (;;) {
     std::optional<std::string> cover;
     if (message != kStop) {
-      cover = Safely([&] { return backend_->Find(message, stop); })
-                  .and_then([](core::Result<std::string> found) {
-                    return found ? std::optional(std::move(*found)) : std::nullopt;
-                  });
+      auto found = Safely([&] { return backend_->Find(message, stop); });
+      if (found && *found) cover = std::move(**found);
     }
     bool current = true;
     {
@@ -100,7 +106,7 @@ void Renderer::OpenImage(std::stop_token stop, std::string message) {
       if (closing || next_) {
         if (!closing) message = std::exchange(next_, std::nullopt).value();
         lock.unlock();
-        if (shown) Safely([&] { backend_->Hide(); return true; });
+        if (shown) HideSafely();
         if (closing) {
           backend_.reset();  // the overlay goes on this thread, with its connection
           return;
@@ -110,7 +116,7 @@ void Renderer::OpenImage(std::stop_token stop, std::string message) {
       areaChanged_ = false;
       lock.unlock();
       if (!cover) continue;
-      if (shown) Safely([&] { backend_->Hide(); return true; });
+      if (shown) HideSafely();
       shown = ShowScaled(*cover, stop);
     }
   }

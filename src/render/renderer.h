@@ -69,6 +69,8 @@ class Renderer : public ui::RendererHandle {
   // Places the picture in `file`, decodes it at that size and shows it; true when it is on
   // screen. Nothing is decoded while no picture can be drawn.
   bool ShowScaled(const std::string& file, const std::stop_token& stop);
+  // Takes the picture shown off the screen; a backend that throws meanwhile ends nothing.
+  void HideSafely();
 
   std::unique_ptr<CoverBackend> backend_;  // the task's alone once it runs
 
