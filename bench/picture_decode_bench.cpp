@@ -32,8 +32,12 @@ template <typename Work>
 void Measure(benchmark::State& state, Work work) {
   const double settled = StatusMib("VmRSS:");
   ResetPeak();
-  { auto kept = work(); benchmark::DoNotOptimize(kept);
-    state.counters["kept_mib"] = StatusMib("VmRSS:") - settled - static_cast<double>(kept.size()) / (1 << 20); }
+  {
+    auto kept = work();
+    benchmark::DoNotOptimize(kept);
+    state.counters["kept_mib"] =
+        StatusMib("VmRSS:") - settled - static_cast<double>(kept.size()) / (1 << 20);
+  }
   state.counters["peak_mib"] = StatusMib("VmHWM:") - settled;
   for (auto _ : state) benchmark::DoNotOptimize(work());
 }
@@ -45,7 +49,8 @@ const std::string& Jpeg() {
 
 void BM_Jpeg4000Scaled(benchmark::State& state) {
   (void)Jpeg();
-  Measure(state, [] { return render::DecodeImage(Jpeg(), 150, 162, {}).value_or(render::Image{}).rgba; });
+  Measure(state,
+          [] { return render::DecodeImage(Jpeg(), 150, 162, {}).value_or(render::Image{}).rgba; });
 }
 
 // The way before: decoded whole by stb_image, copied, then scaled.
@@ -53,9 +58,9 @@ void BM_Jpeg4000WholeThenScaled(benchmark::State& state) {
   (void)Jpeg();
   Measure(state, [] {
     int width = 0, height = 0, channels = 0;
-    stbi_uc* pixels = stbi_load_from_memory(reinterpret_cast<const stbi_uc*>(Jpeg().data()),
-                                            static_cast<int>(Jpeg().size()), &width, &height,
-                                            &channels, 4);
+    stbi_uc* pixels =
+        stbi_load_from_memory(reinterpret_cast<const stbi_uc*>(Jpeg().data()),
+                              static_cast<int>(Jpeg().size()), &width, &height, &channels, 4);
     render::Image whole{width, height, {}};
     whole.rgba.assign(pixels, pixels + static_cast<std::size_t>(width) * height * 4);
     stbi_image_free(pixels);
@@ -65,7 +70,8 @@ void BM_Jpeg4000WholeThenScaled(benchmark::State& state) {
 
 void BM_Png16384Refused(benchmark::State& state) {
   static const std::string bytes = testsupport::GreyPng(16384, 16384);
-  Measure(state, [] { return render::DecodeImage(bytes, 150, 162, {}).value_or(render::Image{}).rgba; });
+  Measure(state,
+          [] { return render::DecodeImage(bytes, 150, 162, {}).value_or(render::Image{}).rgba; });
 }
 
 BENCHMARK(BM_Jpeg4000Scaled)->Unit(benchmark::kMillisecond)->Iterations(5);

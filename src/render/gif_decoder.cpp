@@ -25,10 +25,10 @@ core::Result<Image> DecodeGif(std::string_view bytes, const PictureHeader& heade
   int gotWidth = 0;
   int gotHeight = 0;
   int channels = 0;
-  StbPixels pixels(stbi_load_from_memory(
-      reinterpret_cast<const stbi_uc*>(bytes.data()),
-      static_cast<int>(std::min<std::size_t>(bytes.size(), INT32_MAX)), &gotWidth, &gotHeight,
-      &channels, 4));
+  StbPixels pixels(
+      stbi_load_from_memory(reinterpret_cast<const stbi_uc*>(bytes.data()),
+                            static_cast<int>(std::min<std::size_t>(bytes.size(), INT32_MAX)),
+                            &gotWidth, &gotHeight, &channels, 4));
   if (!pixels || gotWidth != header.width || gotHeight != header.height)
     return core::Fail(std::string("cannot decode the picture: ") + stbi_failure_reason());
   ShrinkingRows rows(gotWidth, gotHeight, ShrinkFactor(gotWidth, gotHeight, width, height));

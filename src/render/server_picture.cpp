@@ -7,8 +7,8 @@
 
 #include "mpd/connection.h"
 #include "render/image.h"
-#include "render/picture_header.h"
 #include "render/lastfm.h"
+#include "render/picture_header.h"
 #include "render/renderer.h"
 
 namespace render {

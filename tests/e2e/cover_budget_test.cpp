@@ -95,8 +95,8 @@ TEST(CoverBudget, AHugePictureGivesTheDefaultPictureAndTheProgramGoesOn) {
   testsupport::HttpServer lastFm;
   lastFm.On("/huge.png", {200, huge, "image/png"});
   lastFm.On("/2.0/", {200,
-                      R"({"album":{"name":"Cover","image":[{"#text":")" +
-                          lastFm.Url("/huge.png") + R"(","size":"mega"}]}})",
+                      R"({"album":{"name":"Cover","image":[{"#text":")" + lastFm.Url("/huge.png") +
+                          R"(","size":"mega"}]}})",
                       "application/json"});
   struct Case {
     const char* name;

@@ -129,7 +129,7 @@ struct SessionOptions {
   int cellHeight = 0;
   // What the terminal answers besides the emulator's own, as PtyOptions::answers.
   std::vector<std::pair<std::string, std::string>> answers{};
-  bool silent = false;  // as PtyOptions::silent
+  bool silent = false;           // as PtyOptions::silent
   std::size_t addressSpace = 0;  // as PtyOptions::addressSpace
 };
 

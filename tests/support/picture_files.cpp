@@ -17,8 +17,8 @@ void AppendLittle(std::string& out, std::uint32_t value, int bytes) {
 }
 
 void PngAppend(png_structp png, png_bytep data, png_size_t length) {
-  static_cast<std::string*>(png_get_io_ptr(png))->append(reinterpret_cast<const char*>(data),
-                                                          length);
+  static_cast<std::string*>(png_get_io_ptr(png))
+      ->append(reinterpret_cast<const char*>(data), length);
 }
 
 }  // namespace
@@ -78,8 +78,17 @@ std::string SmallBmp() {
   AppendLittle(out, 14 + 40 + 16, 4);
   AppendLittle(out, 0, 4);
   AppendLittle(out, 14 + 40, 4);
-  for (const auto& [value, bytes] : {std::pair{40, 4}, {2, 4}, {2, 4}, {1, 2}, {24, 2}, {0, 4},
-                                    {16, 4}, {2835, 4}, {2835, 4}, {0, 4}, {0, 4}})
+  for (const auto& [value, bytes] : {std::pair{40, 4},
+                                     {2, 4},
+                                     {2, 4},
+                                     {1, 2},
+                                     {24, 2},
+                                     {0, 4},
+                                     {16, 4},
+                                     {2835, 4},
+                                     {2835, 4},
+                                     {0, 4},
+                                     {0, 4}})
     AppendLittle(out, static_cast<std::uint32_t>(value), bytes);
   for (int row = 0; row < 2; ++row) out += std::string("\x00\x00\xff\x00\x00\xff\x00\x00", 8);
   return out;

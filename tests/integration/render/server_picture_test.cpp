@@ -75,11 +75,17 @@ class ServerPictureTest : public ::testing::Test {
         {.path = "Plain/01 Plain.mp3", .artist = "D", .album = "Plain"},
         {.path = "Broken/01 Broken.mp3", .artist = "E", .album = "Broken"},
         // Pictures never taken: too many pixels, and formats a cover does not come in.
-        {.path = "Huge/01 Huge.mp3", .artist = "F", .album = "Huge",
+        {.path = "Huge/01 Huge.mp3",
+         .artist = "F",
+         .album = "Huge",
          .cover = (pictures_->Path() / "huge.png").string()},
-        {.path = "Bitmap/01 Bitmap.mp3", .artist = "F", .album = "Bitmap",
+        {.path = "Bitmap/01 Bitmap.mp3",
+         .artist = "F",
+         .album = "Bitmap",
          .cover = (pictures_->Path() / "bitmap.bmp").string()},
-        {.path = "Targa/01 Targa.flac", .artist = "F", .album = "Targa",
+        {.path = "Targa/01 Targa.flac",
+         .artist = "F",
+         .album = "Targa",
          .cover = (pictures_->Path() / "targa.tga").string()},
     };
     // Every client must log in: the picture connection has to bring the password too.
@@ -169,10 +175,11 @@ TEST_F(ServerPictureTest, PicturesComeWholeFromTheServer) {
 TEST_F(ServerPictureTest, WithoutAPictureTheDefaultIsCachedQuietly) {
   // No picture at all, a folder cover that is no picture, a picture of too many pixels, and
   // pictures in formats a cover is not taken in: the default, as for a song file without one.
-  for (const auto& [song, cached] :
-       {std::pair{"Plain/01 Plain.mp3", "D-Plain.jpg"}, {"Broken/01 Broken.mp3", "E-Broken.jpg"},
-        {"Huge/01 Huge.mp3", "F-Huge.jpg"}, {"Bitmap/01 Bitmap.mp3", "F-Bitmap.jpg"},
-        {"Targa/01 Targa.flac", "F-Targa.jpg"}}) {
+  for (const auto& [song, cached] : {std::pair{"Plain/01 Plain.mp3", "D-Plain.jpg"},
+                                     {"Broken/01 Broken.mp3", "E-Broken.jpg"},
+                                     {"Huge/01 Huge.mp3", "F-Huge.jpg"},
+                                     {"Bitmap/01 Bitmap.mp3", "F-Bitmap.jpg"},
+                                     {"Targa/01 Targa.flac", "F-Targa.jpg"}}) {
     SCOPED_TRACE(song);
     EXPECT_EQ(render::GetImagePath(song), DefaultImage().string());
     EXPECT_EQ(Bytes(Cached(cached)), "the default picture");

@@ -31,7 +31,7 @@ class FakeBackend final : public render::CoverBackend {
     std::vector<std::string> calls;
     std::set<std::string> held;  // lookups that wait until released
     render::Placement placement{10, 20, 4, 2};
-    std::size_t placed = 0;  // how often the task asked where the box is
+    std::size_t placed = 0;   // how often the task asked where the box is
     std::size_t decoded = 0;  // how many pictures the task decoded
   };
 
