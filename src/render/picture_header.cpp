@@ -18,6 +18,15 @@ std::optional<PictureFormat> FormatOf(std::string_view bytes) {
   return std::nullopt;
 }
 
+// Whether the picture is decoded at its full size whatever size it is shown at: a GIF, or a
+// PNG whose header (the interlace byte of IHDR, 28 bytes in) says it is interlaced.
+bool DecodedWhole(PictureFormat format, std::string_view bytes) {
+  constexpr std::size_t kPngInterlace = 28;
+  if (format == PictureFormat::kGif) return true;
+  return format == PictureFormat::kPng && bytes.size() > kPngInterlace &&
+         bytes[kPngInterlace] != 0;
+}
+
 }  // namespace
 
 core::Result<PictureHeader> ReadPictureHeader(std::string_view bytes) {
@@ -32,7 +41,7 @@ core::Result<PictureHeader> ReadPictureHeader(std::string_view bytes) {
                              &width, &height, &channels))
     return core::Fail(std::string("not a picture: ") + stbi_failure_reason());
   const std::int64_t pixels = std::int64_t{width} * height;
-  const std::int64_t most = *format == PictureFormat::kGif ? kMaxGifPixels : kMaxPixels;
+  const std::int64_t most = DecodedWhole(*format, bytes) ? kMaxWholePixels : kMaxPixels;
   if (width <= 0 || height <= 0 || pixels > most)
     return core::Fail("not a picture: " + std::to_string(width) + "x" + std::to_string(height) +
                       " pixels are too many for a cover");

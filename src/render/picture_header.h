@@ -25,8 +25,9 @@ struct PictureHeader {
 // The most pixels a cover may have: a 6000 x 6000 scan is far beyond any real cover, while a
 // picture of 16384 x 16384 pixels (a few KB of PNG) would take a gigabyte once decoded.
 inline constexpr std::int64_t kMaxPixels = 40'000'000;
-// A GIF decodes at its full size, frames and all, so it gets a smaller share.
-inline constexpr std::int64_t kMaxGifPixels = 4'000'000;
+// A GIF decodes at its full size, frames and all, and an interlaced PNG needs all its rows at
+// once: pictures decoded whole get a smaller share.
+inline constexpr std::int64_t kMaxWholePixels = 4'000'000;
 
 // The format and size of the picture in `bytes`; an error ("not a picture: ...") for any other
 // format, a header that cannot be read, or a picture of more pixels than its format may have.

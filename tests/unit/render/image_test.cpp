@@ -49,6 +49,13 @@ TEST(Image, RefusesOtherFormatsAndHugePicturesUnread) {
         testsupport::GreyPng(8000, 5001), Fixture("cover.png").substr(0, 30)})
     EXPECT_FALSE(render::DecodeImage(bytes, 10, 10, {}));
   EXPECT_TRUE(render::ReadPictureHeader(testsupport::GreyPng(8000, 5000)));
+  // An interlaced PNG needs all its rows at once: it gets the smaller share of a GIF.
+  std::string interlaced = testsupport::GreyPng(2001, 2000);
+  interlaced[28] = '\x01';
+  EXPECT_FALSE(render::ReadPictureHeader(interlaced));
+  interlaced = testsupport::GreyPng(2000, 2000);
+  interlaced[28] = '\x01';
+  EXPECT_TRUE(render::ReadPictureHeader(interlaced));
 }
 
 // A picture whose header is sound but whose data is broken fails where the decoder finds it:
