@@ -7,9 +7,10 @@
 // makes one random change: adds, deletes or moves a song, sets random, repeat, single or
 // consume, the volume, plays, pauses or skips, keeping the queue between 20 and 200 songs.
 // It reads the server's state after each change, and every state the server was seen in must
-// come to show on one whole frame, that one or a later one: the queue's first rows (title and
-// artist), the status line (state, modes, volume) and the current song's line. A state shown
-// within 2 s passes a checkpoint; one that does not is a mismatch, recorded with what the
+// come to show on one whole frame, that one or a later one: the queue's rows on screen (title
+// and artist; from the first row, or from the last ones once the table, having held the whole
+// queue, pins its end), the status line (state, modes, volume) and the current song's line.
+// A state shown within 2 s passes a checkpoint; one that does not is a mismatch, recorded with what the
 // screen showed against what the server had. A screen at rest is checked against the server
 // every second too.
 //

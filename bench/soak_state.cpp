@@ -94,6 +94,36 @@ std::string ExpectedStatusLine(const ServerState& state) {
   return line + " ]";
 }
 
+namespace {
+
+// Where the table's rows differ from the queue shown from row `offset` on: the title from the
+// row's start, then the artist after the blanks that end the title's column (where that column
+// ends follows the rows' text, so it is not a fixed cell).
+std::optional<std::string> QueueDifference(const testsupport::PtyTerminal& nalvo,
+                                           const ScreenLayout& layout, const ServerState& state,
+                                           int offset) {
+  const int width = layout.cols - kTableX - 2;
+  const int size = static_cast<int>(state.queue.size());
+  const int shown = std::min<int>(layout.visibleRows, size - offset + 1);
+  for (int row = 0; row < shown; ++row) {
+    const std::string text = Cells(nalvo, kTableX, kTableY + row, width);
+    const bool past = offset + row == size;
+    const QueueRow want = past ? QueueRow{} : state.queue[static_cast<std::size_t>(offset + row)];
+    const std::string_view rest = text.starts_with(want.title)
+                                      ? Trim(std::string_view(text).substr(want.title.size()))
+                                      : std::string_view();
+    const bool same = past ? text.empty()
+                           : text.starts_with(want.title) && rest.starts_with(want.artist) &&
+                                 text.size() > want.title.size() && text[want.title.size()] == ' ';
+    if (!same)
+      return "queue row " + std::to_string(offset + row) + " of " + std::to_string(size) +
+             ": screen \"" + text + "\", server \"" + want.title + " | " + want.artist + "\"";
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
 std::optional<std::string> Difference(const testsupport::PtyTerminal& nalvo,
                                       const ScreenLayout& layout, const ServerState& state) {
   const std::string status = ExpectedStatusLine(state);
@@ -104,34 +134,24 @@ std::optional<std::string> Difference(const testsupport::PtyTerminal& nalvo,
   const std::string song = Cells(nalvo, 2, layout.SongRow(), layout.cols - 4);
   if (song != state.songLine)
     return "song line: screen \"" + song + "\", server \"" + state.songLine + "\"";
-  // The title from the row's start, then the artist after the blanks that end the title's
-  // column: where that column ends follows the rows' text, so it is not a fixed cell.
-  const int width = layout.cols - kTableX - 2;
-  const int shown = std::min<int>(layout.visibleRows, static_cast<int>(state.queue.size()) + 1);
-  for (int row = 0; row < shown; ++row) {
-    const std::string text = Cells(nalvo, kTableX, kTableY + row, width);
-    const bool past = row == static_cast<int>(state.queue.size());
-    const QueueRow want = past ? QueueRow{} : state.queue[static_cast<std::size_t>(row)];
-    const std::string_view rest = text.starts_with(want.title)
-                                      ? Trim(std::string_view(text).substr(want.title.size()))
-                                      : std::string_view();
-    const bool same = past ? text.empty()
-                           : text.starts_with(want.title) && rest.starts_with(want.artist) &&
-                                 text.size() > want.title.size() && text[want.title.size()] == ' ';
-    if (!same)
-      return "queue row " + std::to_string(row) + " of " + std::to_string(state.queue.size()) +
-             ": screen \"" + text + "\", server \"" + want.title + " | " + want.artist + "\"";
-  }
-  return std::nullopt;
+  // The queue from its first row, or, once it has fitted the table and grown past it, pinned
+  // to its last rows: the two ways the table shows a list no key has scrolled.
+  const int pinned = std::max(static_cast<int>(state.queue.size()) - layout.visibleRows, 0);
+  std::optional<std::string> fromTop = QueueDifference(nalvo, layout, state, 0);
+  if (!fromTop || pinned == 0) return fromTop;
+  if (!QueueDifference(nalvo, layout, state, pinned)) return std::nullopt;
+  return fromTop;
 }
 
 bool SameOnScreen(const ServerState& a, const ServerState& b, const ScreenLayout& layout) {
-  // The rows shown, and the one after the queue's end while that shows.
+  // The rows the table may show: the first ones, and the last ones it pins.
   const auto shown = [&layout](const ServerState& s) {
     const auto rows =
         std::min<std::size_t>(static_cast<std::size_t>(layout.visibleRows), s.queue.size());
     std::vector<std::pair<std::string, std::string>> out;
     for (std::size_t i = 0; i < rows; ++i) out.emplace_back(s.queue[i].title, s.queue[i].artist);
+    for (std::size_t i = s.queue.size() - rows; i < s.queue.size(); ++i)
+      out.emplace_back(s.queue[i].title, s.queue[i].artist);
     return out;
   };
   return ExpectedStatusLine(a) == ExpectedStatusLine(b) && a.songLine == b.songLine &&

@@ -54,7 +54,7 @@ struct ScreenLayout {
 std::string ExpectedStatusLine(const ServerState& state);
 
 // Where the screen differs from `state`, in words (the first difference: "row 3: ...");
-// nothing when it shows it all.
+// nothing when it shows it all (the queue from its first row, or pinned to its last rows).
 std::optional<std::string> Difference(const testsupport::PtyTerminal& nalvo,
                                       const ScreenLayout& layout, const ServerState& state);
 
