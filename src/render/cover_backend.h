@@ -32,8 +32,10 @@ class CoverBackend {
 };
 
 // What draws the cover (COVER_ART_PROTOCOL): kAuto takes the X11 overlay where it works,
-// else what the terminal said it draws (the APC graphics protocol, then sixel), else nothing.
-enum class CoverProtocol { kAuto, kX11, kKitty, kSixel, kNone };
+// else what the terminal said it draws (the APC graphics protocol, then sixel), else block
+// symbols in the image box's cells (on a terminal of 256 colours or more). kIterm is only
+// ever chosen by name: terminals that take its inline images answer no question about them.
+enum class CoverProtocol { kAuto, kX11, kKitty, kSixel, kIterm, kSymbols, kNone };
 // The setting; an unknown name reads as kAuto.
 CoverProtocol CoverProtocolFromConfig();
 // Whether `protocol` may need the terminal's own graphics, so that the screen must ask.

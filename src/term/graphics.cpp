@@ -119,6 +119,7 @@ void GraphicsPort::Show(std::string picture) {
     std::lock_guard lock(mutex_);
     picture_ = std::move(picture);
     pictureWritten_ = false;
+    cells_.reset();
     wake = wake_;
   }
   if (wake) wake();
@@ -130,11 +131,29 @@ void GraphicsPort::Erase(std::string command, bool repaint) {
     std::lock_guard lock(mutex_);
     picture_.clear();
     pictureWritten_ = true;
+    cells_.reset();
     once_ += command;
     repaint_ = repaint_ || repaint;
     wake = wake_;
   }
   if (wake) wake();
+}
+
+void GraphicsPort::ShowCells(std::shared_ptr<const CellPicture> picture) {
+  std::function<void()> wake;
+  {
+    std::lock_guard lock(mutex_);
+    picture_.clear();
+    pictureWritten_ = true;
+    cells_ = std::move(picture);
+    wake = wake_;
+  }
+  if (wake) wake();
+}
+
+std::shared_ptr<const CellPicture> GraphicsPort::Cells() const {
+  std::lock_guard lock(mutex_);
+  return cells_;
 }
 
 void GraphicsPort::Decide(const GraphicsSupport& support) {

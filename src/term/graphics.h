@@ -5,15 +5,20 @@
 // cover-art renderer to the terminal. The screen owns the terminal's output, so the renderer
 // never writes: it hands its bytes to the GraphicsPort, and the screen writes them after the
 // next frame's cells, never among them (in the same synchronized update), and again after
-// each frame that repainted everything (which may have painted over them).
+// each frame that repainted everything (which may have painted over them). A picture made
+// of characters instead travels as cells, which the image box paints into the frame like any
+// other cell (so that they are diffed, clipped and painted over as usual).
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "term/color.h"
 #include "term/event.h"
 
 namespace term {
@@ -38,6 +43,19 @@ inline constexpr int kMinCellHeight = 8;
 inline constexpr int kMaxCellHeight = 128;
 // Whether a cell of `width` × `height` pixels is within those bounds.
 bool PlausibleCellSize(float width, float height);
+
+// A picture drawn with characters: `width` × `height` cells, row by row, each a character
+// with its colours (the default colour where the picture has none).
+struct CellPicture {
+  struct Cell {
+    char32_t character = U' ';
+    Color foreground;
+    Color background;
+  };
+  int width = 0;
+  int height = 0;
+  std::vector<Cell> cells;
+};
 
 // The question and the reading of its answers. A graphics query, the cell size request and
 // the primary device attributes go out together; terminals answer in order, so the device
@@ -86,6 +104,9 @@ class GraphicsPort {
   // The picture goes: `command` (may be empty) is written once after the next frame, and
   // with `repaint` that frame repaints every cell, painting over what the picture covered.
   void Erase(std::string command, bool repaint);
+  // `picture` goes into the image box's cells from the next frame on, until Erase or
+  // another picture (of either kind).
+  void ShowCells(std::shared_ptr<const CellPicture> picture);
 
   // --- The screen's side.
   void Decide(const GraphicsSupport& support);
@@ -93,6 +114,8 @@ class GraphicsPort {
   bool TakeRepaint();
   // What to write after a frame; `repainted` when that frame repainted every cell.
   std::string After(bool repainted);
+  // The picture of cells the image box paints; null when there is none (drawing thread).
+  std::shared_ptr<const CellPicture> Cells() const;
 
  private:
   mutable std::mutex mutex_;
@@ -102,6 +125,7 @@ class GraphicsPort {
   bool probeWanted_ = false;
   std::string picture_;
   bool pictureWritten_ = true;
+  std::shared_ptr<const CellPicture> cells_;
   std::string once_;
   bool repaint_ = false;
 };

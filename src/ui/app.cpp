@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "term/color.h"
+#include "ui/cover_cells.h"
 #include "ui/image_area.h"
 #include "widgets/box.h"
 #include "widgets/flex.h"
@@ -23,14 +24,17 @@ std::shared_ptr<Application> NewApplication(widgets::Application::ScreenFactory 
   auto searchBar = widgets::NewInputField();
   searchBar->SetFieldBackgroundColor(terminalDefault);
 
-  // The cover art is laid over the terminal by the renderer: the box only reserves the room
-  // and records where the draw put it.
+  // The cover art is laid over the terminal by the renderer, or drawn with characters into
+  // the box's cells: the box reserves the room, records where the draw put it and paints
+  // those cells.
   auto imagePreviewer = widgets::NewBox();
   imagePreviewer->SetBorder(true);
-  imagePreviewer->SetDrawFunc([](term::Screen&, int x, int y, int width, int height) {
+  imagePreviewer->SetDrawFunc([](term::Screen& screen, int x, int y, int width, int height) {
     SetImageArea({.ImgX = x, .ImgY = y, .ImgW = width, .ImgH = height});
     // The box's usual inner rectangle: what the border leaves.
-    return widgets::Rect{x + 1, y + 1, std::max(width - 2, 0), std::max(height - 2, 0)};
+    const widgets::Rect inner{x + 1, y + 1, std::max(width - 2, 0), std::max(height - 2, 0)};
+    PaintCoverCells(screen, inner.x, inner.y, inner.width, inner.height);
+    return inner;
   });
 
   expandedView->SetBackgroundColor(terminalDefault);

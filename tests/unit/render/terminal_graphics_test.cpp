@@ -1,5 +1,6 @@
-// Pictures as the terminal draws them: the bytes of the APC graphics protocol and of sixel,
-// checked against the protocols, and their passage through tmux.
+// Pictures as the terminal draws them: chafa's kitty, sixel and iTerm2 sequences checked
+// against the protocols, the cover's block symbols with the picture's colours, where the
+// sequences go, and their passage through tmux.
 
 #include "render/terminal_graphics.h"
 
@@ -8,104 +9,162 @@
 #include <string>
 #include <vector>
 
+#include "render/chafa_picture.h"
+#include "support/picture_sequences.h"
 #include "term/graphics.h"
 
 namespace {
 
-// `width` × `height` pixels of (r, g, b, a).
-render::Image Solid(int width, int height, std::vector<std::uint8_t> pixel) {
-  render::Image image{width, height, {}};
-  for (int i = 0; i < width * height; ++i)
-    image.rgba.insert(image.rgba.end(), pixel.begin(), pixel.end());
+using render::CellBox;
+using render::PictureSequence;
+using render::SymbolColours;
+
+// 120 × 120 pixels, the left half red and the right half blue.
+render::Image RedBlue() {
+  render::Image image{120, 120, {}};
+  for (int y = 0; y < 120; ++y)
+    for (int x = 0; x < 120; ++x)
+      image.rgba.insert(image.rgba.end(),
+                        x < 60 ? std::initializer_list<std::uint8_t>{255, 0, 0, 255}
+                               : std::initializer_list<std::uint8_t>{0, 0, 255, 255});
   return image;
 }
 
-// The APC sequences of `bytes`: their contents between "ESC _ G" and "ESC \".
-std::vector<std::string> Chunks(const std::string& bytes) {
-  std::vector<std::string> chunks;
-  for (std::size_t at = bytes.find("\x1b_G"); at != std::string::npos;
-       at = bytes.find("\x1b_G", at + 1)) {
-    const std::size_t end = bytes.find("\x1b\\", at);
-    chunks.push_back(bytes.substr(at + 3, end - at - 3));
+constexpr CellBox kBox{.columns = 15, .rows = 7, .cellWidth = 9, .cellHeight = 15};
+
+TEST(TerminalGraphics, KittyIsOneWellFormedPictureUnderTheCoverId) {
+  const std::string bytes = render::ChafaSequence(RedBlue(), PictureSequence::kKitty, kBox);
+  std::string error;
+  const auto kitty = testsupport::FindKitty(bytes, 0, &error);
+  ASSERT_TRUE(kitty) << error;
+  EXPECT_EQ(kitty->start, 0u);
+  EXPECT_EQ(kitty->end, bytes.size());
+  // The box's pixels, in its cells; replacing the last cover, quietly, the cursor left alone.
+  EXPECT_EQ(kitty->keys.at("s"), "135");
+  EXPECT_EQ(kitty->keys.at("v"), "105");
+  EXPECT_EQ(kitty->keys.at("c"), "15");
+  EXPECT_EQ(kitty->keys.at("r"), "7");
+  EXPECT_EQ(kitty->keys.at("i"), std::to_string(render::kCoverImageId));
+  EXPECT_EQ(kitty->keys.at("q"), "2");
+  EXPECT_EQ(kitty->keys.at("C"), "1");
+}
+
+bool Near(const testsupport::SixelSequence::Rgb& c, int r, int g, int b) {
+  return std::abs(c.r - r) <= 15 && std::abs(c.g - g) <= 15 && std::abs(c.b - b) <= 15;
+}
+
+TEST(TerminalGraphics, SixelIsWellFormedBandsInThePicturesColours) {
+  const std::string bytes = render::ChafaSequence(RedBlue(), PictureSequence::kSixel, kBox);
+  std::string error;
+  const auto sixel = testsupport::FindSixel(bytes, 0, &error);
+  ASSERT_TRUE(sixel) << error;
+  EXPECT_EQ(sixel->end, bytes.size());
+  // As wide as the box, as high as whole bands of six rows fit in it.
+  EXPECT_EQ(sixel->width, 135);
+  EXPECT_GT(sixel->height, 105 - 6);
+  EXPECT_LE(sixel->height, 105);
+  bool red = false;
+  bool blue = false;
+  for (const int colour : sixel->used) {
+    red = red || Near(sixel->palette.at(colour), 100, 0, 0);
+    blue = blue || Near(sixel->palette.at(colour), 0, 0, 100);
   }
-  return chunks;
+  EXPECT_TRUE(red && blue) << bytes.substr(0, 200);
 }
 
-TEST(TerminalGraphics, Base64MatchesTheStandardVectors) {
-  const std::vector<std::pair<std::string, std::string>> cases = {
-      {"", ""},        {"f", "Zg=="},          {"fo", "Zm8="},
-      {"foo", "Zm9v"}, {"foobar", "Zm9vYmFy"}, {std::string("\xff\x00\xfe", 3), "/wD+"}};
-  for (const auto& [in, out] : cases) EXPECT_EQ(render::Base64(in), out) << in;
+TEST(TerminalGraphics, ItermIsAnInlineImageOverTheBoxsCells) {
+  const std::string bytes = render::ChafaSequence(RedBlue(), PictureSequence::kIterm, kBox);
+  std::string error;
+  const auto iterm = testsupport::FindIterm(bytes, 0, &error);
+  ASSERT_TRUE(iterm) << error;
+  EXPECT_EQ(iterm->end, bytes.size());
+  EXPECT_EQ(iterm->arguments.at("inline"), "1");
+  EXPECT_EQ(iterm->arguments.at("width"), "15");
+  EXPECT_EQ(iterm->arguments.at("height"), "7");
+  EXPECT_GT(iterm->payloadBytes, 0u);
 }
 
-TEST(TerminalGraphics, KittySendsAnOpaquePictureAsRgbAtTheCell) {
-  const render::Image image = Solid(4, 4, {10, 20, 30, 255});
-  const std::string bytes = render::KittyPicture(image, 1, 2);
-  // The cursor goes to the cell first (CUP counts from 1), then one chunk.
-  ASSERT_TRUE(bytes.starts_with("\x1b[3;2H\x1b_G")) << bytes;
-  std::string rgb;
-  for (int i = 0; i < 16; ++i) rgb += "\x0a\x14\x1e";
-  EXPECT_EQ(Chunks(bytes),
-            std::vector<std::string>{"a=T,f=24,s=4,v=4,i=7,q=2,C=1,m=0;" + render::Base64(rgb)});
-  EXPECT_TRUE(bytes.ends_with("\x1b\\"));
-
-  // Any transparency sends all four channels.
-  const render::Image clear = Solid(4, 4, {10, 20, 30, 0});
-  EXPECT_EQ(
-      Chunks(render::KittyPicture(clear, 0, 0)),
-      std::vector<std::string>{"a=T,f=32,s=4,v=4,i=7,q=2,C=1,m=0;" +
-                               render::Base64(std::string(clear.rgba.begin(), clear.rgba.end()))});
+TEST(TerminalGraphics, NothingToEncodeGivesNoSequence) {
+  for (const CellBox& box : {CellBox{0, 7, 9, 15}, CellBox{15, 7, 0, 15}})
+    EXPECT_EQ(render::ChafaSequence(RedBlue(), PictureSequence::kSixel, box), "");
+  EXPECT_EQ(render::ChafaSequence(render::Image{}, PictureSequence::kKitty, kBox), "");
 }
 
-TEST(TerminalGraphics, KittyChunksAt4096Base64Bytes) {
-  // 40 × 40 × 4 bytes are 8536 in base64: two full chunks and the rest.
-  const render::Image image = Solid(40, 40, {1, 2, 3, 4});
-  const auto chunks = Chunks(render::KittyPicture(image, 0, 0));
-  ASSERT_EQ(chunks.size(), 3u);
-  EXPECT_TRUE(chunks[0].starts_with("a=T,f=32,s=40,v=40,i=7,q=2,C=1,m=1;"));
-  EXPECT_TRUE(chunks[1].starts_with("m=1;"));
-  EXPECT_TRUE(chunks[2].starts_with("m=0;"));
-  std::string payload;
-  for (const std::string& chunk : chunks) {
-    const std::string data = chunk.substr(chunk.find(';') + 1);
-    EXPECT_LE(data.size(), render::kKittyChunk);
-    payload += data;
+// Counts the cells whose colour `Side` calls red and blue.
+template <typename Side>
+std::pair<int, int> RedAndBlue(const term::CellPicture& picture, Side side) {
+  int red = 0;
+  int blue = 0;
+  for (const auto& cell : picture.cells) {
+    // A space shows its background; a block symbol mostly its foreground.
+    const term::Color shown = cell.character == U' ' ? cell.background : cell.foreground;
+    const auto [r, g, b] = shown.RGB();
+    red += side(r, g, b) == 'r';
+    blue += side(r, g, b) == 'b';
   }
-  EXPECT_EQ(chunks[0].size() - chunks[0].find(';') - 1, render::kKittyChunk);
-  EXPECT_EQ(payload, render::Base64(std::string(image.rgba.begin(), image.rgba.end())));
+  return {red, blue};
 }
 
-TEST(TerminalGraphics, KittyEraseDeletesTheCoverById) {
-  EXPECT_EQ(render::KittyErase(), "\x1b_Ga=d,d=I,i=7,q=2\x1b\\");
-}
-
-TEST(TerminalGraphics, SixelHasHeaderRasterPaletteAndBands) {
-  // Three rows of red, red, blue, blue over a transparent row.
-  render::Image image{4, 4, {}};
-  for (int y = 0; y < 4; ++y)
-    for (int x = 0; x < 4; ++x) {
-      const std::uint8_t alpha = y == 3 ? 0 : 255;
-      if (x < 2) {
-        image.rgba.insert(image.rgba.end(), {255, 0, 0, alpha});
-      } else {
-        image.rgba.insert(image.rgba.end(), {0, 0, 255, alpha});
+TEST(TerminalGraphics, SymbolsFillTheBoxInThePicturesColours) {
+  const auto side = [](int r, int g, int b) {
+    if (r > 200 && g < 60 && b < 60) return 'r';
+    if (b > 200 && r < 60 && g < 60) return 'b';
+    return '?';
+  };
+  for (const SymbolColours colours : {SymbolColours::kTrue, SymbolColours::kIndexed}) {
+    SCOPED_TRACE(static_cast<int>(colours));
+    const term::CellPicture picture = render::ChafaSymbols(RedBlue(), 15, 7, colours);
+    ASSERT_EQ(picture.width, 15);
+    ASSERT_EQ(picture.height, 7);
+    ASSERT_EQ(picture.cells.size(), 105u);
+    for (const auto& cell : picture.cells) {
+      // Spaces and block elements only, in the colours asked for.
+      EXPECT_TRUE(cell.character == U' ' || (cell.character >= 0x2580 && cell.character <= 0x259F))
+          << static_cast<std::uint32_t>(cell.character);
+      for (const term::Color colour : {cell.foreground, cell.background}) {
+        if (colours == SymbolColours::kTrue) {
+          EXPECT_TRUE(colour.IsRgb() || colour.IsDefault());
+        } else {
+          // Never one of the sixteen colours the user's theme may change.
+          EXPECT_TRUE(colour.IsDefault() || (colour.IsPalette() && colour.Index() >= 16));
+        }
       }
     }
-  // Palette entries in RGB percent, defined only when used; each colour's sixels in the one
-  // band, rows 0-2 set ('?' + 7), blank ones at the end of a row left out.
-  EXPECT_EQ(render::SixelPicture(image, 2, 0),
-            "\x1b[1;3H"
-            "\x1bP0;1;0q\"1;1;4;4"
-            "#5;2;0;0;100#210;2;100;0;0"
-            "#210FF$#5??FF-"
-            "\x1b\\");
+    // The left half red, the right half blue, one column of the boundary between.
+    const auto [red, blue] = RedAndBlue(picture, side);
+    EXPECT_GE(red, 7 * 7);
+    EXPECT_GE(blue, 7 * 7);
+    for (int y = 0; y < 7; ++y) {
+      const auto& left = picture.cells[static_cast<std::size_t>(y * 15)];
+      const auto& right = picture.cells[static_cast<std::size_t>(y * 15 + 14)];
+      EXPECT_EQ(side(left.background.RGB().r, left.background.RGB().g, left.background.RGB().b),
+                'r');
+      EXPECT_EQ(side(right.background.RGB().r, right.background.RGB().g, right.background.RGB().b),
+                'b');
+    }
+  }
+  EXPECT_TRUE(render::ChafaSymbols(RedBlue(), 15, 7, SymbolColours::kNone).cells.empty());
 }
 
-TEST(TerminalGraphics, SixelRunsAndBandsOfALargerPicture) {
-  // 10 × 8 white: runs of four or more are "!n", and two bands (6 rows, then 2).
-  const std::string bytes = render::SixelPicture(Solid(10, 8, {255, 255, 255, 255}), 0, 0);
-  EXPECT_TRUE(bytes.ends_with("#251!10~-#251!10B-\x1b\\")) << bytes;
-  EXPECT_NE(bytes.find("\"1;1;10;8#251;2;100;100;100#"), std::string::npos) << bytes;
+TEST(TerminalGraphics, SymbolsTakeTheColoursTheTerminalShows) {
+  struct Case {
+    bool truecolor;
+    int colors;
+    SymbolColours expected;
+  };
+  for (const Case& c : std::vector<Case>{{true, 256, SymbolColours::kTrue},
+                                         {true, 8, SymbolColours::kTrue},
+                                         {false, 256, SymbolColours::kIndexed},
+                                         {false, 88, SymbolColours::kNone},
+                                         {false, 16, SymbolColours::kNone},
+                                         {false, 0, SymbolColours::kNone}})
+    EXPECT_EQ(render::SymbolColoursFor(c.truecolor, c.colors), c.expected)
+        << c.truecolor << ' ' << c.colors;
+}
+
+TEST(TerminalGraphics, PicturesGoToTheirCellAndTheCoverIsDeletedById) {
+  EXPECT_EQ(render::PictureAt("\x1bPq-\x1b\\", 1, 2), "\x1b[3;2H\x1bPq-\x1b\\");
+  EXPECT_EQ(render::KittyErase(), "\x1b_Ga=d,d=I,i=7,q=2\x1b\\");
 }
 
 TEST(TerminalGraphics, TmuxPassesGraphicsThroughAndKeepsCursorMoves) {

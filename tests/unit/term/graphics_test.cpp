@@ -107,5 +107,28 @@ TEST(GraphicsPort, APictureFollowsTheNextFrameAndEveryRepaint) {
   EXPECT_EQ(wakes, 4);
 }
 
+TEST(GraphicsPort, CellsStayUntilErasedOrReplaced) {
+  GraphicsPort port;
+  int wakes = 0;
+  port.SetWake([&] { ++wakes; });
+  EXPECT_EQ(port.Cells(), nullptr);
+  auto cells =
+      std::make_shared<const CellPicture>(CellPicture{.width = 1, .height = 1, .cells = {{}}});
+  port.ShowCells(cells);
+  EXPECT_EQ(wakes, 1);
+  EXPECT_EQ(port.Cells(), cells);
+  EXPECT_EQ(port.After(true), "");  // nothing to write: the frame has them
+  EXPECT_EQ(port.Cells(), cells);
+  port.Erase("", false);
+  EXPECT_EQ(port.Cells(), nullptr);
+  // A picture of either kind replaces the other.
+  port.ShowCells(cells);
+  port.Show("P");
+  EXPECT_EQ(port.Cells(), nullptr);
+  port.ShowCells(cells);
+  EXPECT_EQ(port.After(true), "");
+  EXPECT_EQ(wakes, 5);
+}
+
 }  // namespace
 }  // namespace term

@@ -7,6 +7,7 @@
 
 #include <memory>
 
+#include "term/graphics.h"
 #include "term/memory_screen.h"
 #include "ui/image_area.h"
 #include "widgets/primitive.h"
@@ -76,6 +77,34 @@ TEST(NewApplication, StartsOnThePlayListWithTheTableFocused) {
   EXPECT_EQ(screen.GetContent(17, 3).main, U'╔');
   EXPECT_TRUE(startsWith(10, "┌───────────────┐"));
   EXPECT_TRUE(startsWith(11, "│               │"));
+}
+
+// A cover drawn with characters goes into the box's inside, cut to it: the border and the
+// widgets around keep their cells, and the box is empty again once it is erased.
+TEST(NewApplication, TheCoversCellsFillTheImageBoxOnly) {
+  auto record = ui::NewApplication();
+  const term::Color red = term::Color::Rgb(255, 0, 0);
+  // Larger than the box's inside (15 × 7), as a picture made for a larger box would be.
+  term::CellPicture picture{.width = 20, .height = 10, .cells = {}};
+  picture.cells.assign(200, {.character = U'▐', .foreground = red, .background = red});
+  term::Graphics().ShowCells(std::make_shared<const term::CellPicture>(std::move(picture)));
+  term::MemoryScreen screen(80, 24);
+  DrawAt(*record, screen);
+  for (int y = 0; y < 24; ++y)
+    for (int x = 0; x < 80; ++x) {
+      const bool inside = x >= 1 && x <= 15 && y >= 11 && y <= 17;
+      const term::CellContent cell = screen.GetContent(x, y);
+      EXPECT_EQ(cell.main == U'▐' && cell.style.Background() == red, inside) << x << ',' << y;
+    }
+  EXPECT_EQ(screen.RowText(10).substr(0, std::string("┌───────────────┐").size()),
+            "┌───────────────┐");
+  EXPECT_EQ(screen.RowText(18).substr(0, std::string("└───────────────┘").size()),
+            "└───────────────┘");
+
+  term::Graphics().Erase("", false);
+  DrawAt(*record, screen);
+  EXPECT_EQ(screen.RowText(11).substr(0, std::string("│               │").size()),
+            "│               │");
 }
 
 // Below 18 rows the navigation bar has no room and below 18 columns the table has none; the
