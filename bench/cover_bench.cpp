@@ -6,6 +6,10 @@
 //                                  600x600 JPEG written to the cache), decoding, scaling and
 //                                  the overlay
 //   BM_SongChangeToPicture/cached  the same for albums already in the cache
+//   BM_SongChangeToSymbols/cold    the same without X11, the cover drawn with block symbols
+//                                  in the image box's cells (COVER_ART_PROTOCOL = "symbols",
+//                                  24-bit colour), until the box's middle cell shows it
+//   BM_SongChangeToSymbols/cached  the same for albums already in the cache
 //   BM_KeyToFrame/lastfm_stalled   "z" until the status line shows the new mode, while the
 //                                  renderer waits on a Last.fm that never answers
 //   BM_KeyToFrame/lastfm_off       the same with nothing to wait for
@@ -17,6 +21,8 @@
 #include <chrono>
 #include <cstdlib>
 #include <functional>
+#include <map>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -31,6 +37,7 @@
 #include "support/temp_dir.h"
 #include "support/x_client.h"
 #include "support/x_server.h"
+#include "term/color.h"
 
 namespace {
 
@@ -114,19 +121,27 @@ struct Setup {
     if (auto reply = mpd->Command(line); !reply) bench::Die(line + ": " + reply.error().message);
   }
 
-  // nalvo with a fresh cache and the given extra configuration.
+  // nalvo with a fresh cache and the given extra configuration, in the X server's window
+  // unless `x11` is false.
   std::unique_ptr<testsupport::PtyTerminal> Start(const testsupport::NalvoHome& home,
-                                                  std::vector<std::string> config) {
+                                                  std::vector<std::string> config,
+                                                  bool x11 = true) {
     const auto cache = home.Path() / "cache";
     std::filesystem::create_directories(cache);
     config.push_back("CACHE_DIR = \"" + cache.string() + "\"");
     testsupport::ConnectHomeTo(home, *mpd, config);
-    auto nalvo = testsupport::StartNalvo(
-        home, {.cols = 80,
-               .rows = 24,
-               .cellWidth = kCellWidth,
-               .cellHeight = kCellHeight,
-               .env = {{"DISPLAY", x->Display()}, {"WINDOWID", std::to_string(terminal)}}});
+    std::map<std::string, std::optional<std::string>> env = {
+        {"DISPLAY", x->Display()}, {"WINDOWID", std::to_string(terminal)}};
+    if (!x11)
+      env = {{"DISPLAY", std::nullopt},
+             {"WINDOWID", std::nullopt},
+             {"TMUX", std::nullopt},
+             {"COLORTERM", "truecolor"}};
+    auto nalvo = testsupport::StartNalvo(home, {.cols = 80,
+                                                .rows = 24,
+                                                .cellWidth = kCellWidth,
+                                                .cellHeight = kCellHeight,
+                                                .env = std::move(env)});
     if (!nalvo->WaitForText("Shuffle:")) bench::Die("no first frame:\n" + nalvo->Text());
     return nalvo;
   }
@@ -162,30 +177,28 @@ double TimeUntil(testsupport::PtyTerminal& nalvo, const std::string& key,
   return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
-void BM_SongChangeToPicture(benchmark::State& state, bool cached) {
+// Plays the albums in turn, twice, timing "n" until `showing` the album's cover: the first
+// round fills the cache, the second finds every album in it. `config` is nalvo's, over X11
+// or not.
+void MeasureSongChanges(
+    benchmark::State& state, bool cached, std::vector<std::string> config, bool x11,
+    const std::function<std::function<bool()>(testsupport::PtyTerminal&, int)>& showing) {
   Setup& setup = TheSetup();
   setup.Send("clear");
   setup.Send("add \"Covers\"");
   for (const char* line : {"repeat 1", "single 1", "random 0", "play 0"}) setup.Send(line);
   testsupport::NalvoHome home;
-  auto nalvo = setup.Start(home, {});
-  const render::Placement place = render::PlaceCover({0, 10, 17, 9}, {kCellWidth, kCellHeight}, {});
-  const auto showing = [&](int album) {
-    return [&, album] {
-      return Near(setup.client->Pixel(place.x + place.width / 2, place.y + place.height / 2),
-                  Colour(album));
-    };
-  };
-  if (!PollUntil(*nalvo, showing(0))) bench::Die("the first cover never showed");
+  auto nalvo = setup.Start(home, std::move(config), x11);
+  if (!PollUntil(*nalvo, showing(*nalvo, 0)))
+    bench::Die("the first cover never showed:\n" + nalvo->Text());
 
   std::vector<double> cold;
   std::vector<double> warm;
   for (auto _ : state) {
-    // The first round fills the cache; the second finds every album in it.
     for (int round = 0; round < 2; ++round) {
       for (int step = 1; step <= kAlbums; ++step) {
         const int album = step % kAlbums;
-        const double ms = TimeUntil(*nalvo, "n", showing(album), "the cover");
+        const double ms = TimeUntil(*nalvo, "n", showing(*nalvo, album), "the cover");
         (round == 0 && album != 0 ? cold : warm).push_back(ms);
       }
     }
@@ -193,6 +206,29 @@ void BM_SongChangeToPicture(benchmark::State& state, bool cached) {
   }
   nalvo->Type(testsupport::keys::Ctrl('c'));
   nalvo->WaitExit();
+}
+
+void BM_SongChangeToPicture(benchmark::State& state, bool cached) {
+  const render::Placement place = render::PlaceCover({0, 10, 17, 9}, {kCellWidth, kCellHeight}, {});
+  MeasureSongChanges(state, cached, {}, true, [place](testsupport::PtyTerminal&, int album) {
+    return [place, album] {
+      return Near(TheSetup().client->Pixel(place.x + place.width / 2, place.y + place.height / 2),
+                  Colour(album));
+    };
+  });
+}
+
+void BM_SongChangeToSymbols(benchmark::State& state, bool cached) {
+  MeasureSongChanges(state, cached, {"COVER_ART_PROTOCOL = \"symbols\""}, false,
+                     [](testsupport::PtyTerminal& nalvo, int album) {
+                       // The middle of the box's inside (15 x 7 cells from (1, 11)).
+                       return [&nalvo, album] {
+                         const term::Color shown = nalvo.Cell(8, 14).background;
+                         if (!shown.IsRgb()) return false;
+                         const auto [r, g, b] = shown.RGB();
+                         return Near({r, g, b}, Colour(album));
+                       };
+                     });
 }
 
 void BM_KeyToFrame(benchmark::State& state, bool stalled) {
@@ -234,6 +270,14 @@ BENCHMARK_CAPTURE(BM_SongChangeToPicture, cold, false)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_SongChangeToPicture, cached, true)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_SongChangeToSymbols, cold, false)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_SongChangeToSymbols, cached, true)
     ->Iterations(1)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
