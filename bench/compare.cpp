@@ -78,14 +78,6 @@ struct Figures {
   double pauseMs = 0;
 };
 
-double ResidentMib(pid_t pid) {
-  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-  for (std::string line; std::getline(status, line);) {
-    if (line.starts_with("VmRSS:")) return std::stod(line.substr(6)) / 1024.0;
-  }
-  return 0;
-}
-
 // A home whose configuration reaches mpd on loopback port `port` (the server's own, or a
 // proxy's), with the server's configuration file as its mpd.conf.
 std::unique_ptr<testsupport::NalvoHome> HomeFor(const bench::QueueServer& server,
@@ -173,7 +165,7 @@ Figures Measure(const Client& client, const bench::QueueServer& server) {
                2s + std::chrono::milliseconds(static_cast<int>(f.firstFrameMs));
       },
       30s);
-  f.rssMib = ResidentMib(terminal->Pid());
+  f.rssMib = bench::ProcessStatusMib(terminal->Pid(), "VmRSS");
 
   Idle(*terminal, server, f.idlePausedMs, f.mpdPausedMs, nullptr);
   server.Send("pause 0");

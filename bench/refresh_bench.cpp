@@ -26,7 +26,6 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <thread>
@@ -106,13 +105,6 @@ bench::QueueServer& TheServer() {
   return server;
 }
 
-double ResidentMib(pid_t pid) {
-  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-  for (std::string line; std::getline(status, line);)
-    if (line.starts_with("VmRSS:")) return std::stod(line.substr(6)) / 1024.0;
-  return 0;
-}
-
 std::size_t Threads(pid_t pid) {
   std::error_code ec;
   const std::filesystem::directory_iterator tasks("/proc/" + std::to_string(pid) + "/task", ec);
@@ -180,14 +172,14 @@ void BM_Relisting(benchmark::State& state) {
     bench::Die("no file view:\n" + nalvo->Text());
   nalvo->WaitQuiet(300ms, 10s);
   std::this_thread::sleep_for(2s);  // settled, as bench/compare measures it
-  const double before = ResidentMib(nalvo->Pid());
+  const double before = bench::ProcessStatusMib(nalvo->Pid(), "VmRSS");
   double worstRss = 0;
   double lastRss = 0;
   // Resident memory once the old library is gone (freed after the swap, off the loop).
   const auto settledRss = [&] {
     nalvo->WaitQuiet(300ms, 10s);
     std::this_thread::sleep_for(2s);
-    lastRss = ResidentMib(nalvo->Pid());
+    lastRss = bench::ProcessStatusMib(nalvo->Pid(), "VmRSS");
     worstRss = std::max(worstRss, lastRss);
   };
 
