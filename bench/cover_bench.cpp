@@ -13,7 +13,9 @@
 //   BM_KeyToFrame/lastfm_stalled   "z" until the status line shows the new mode, while the
 //                                  renderer waits on a Last.fm that never answers
 //   BM_KeyToFrame/lastfm_off       the same with nothing to wait for
-// Counters: median_ms and worst_ms.
+// Counters: median_ms and worst_ms. A worst sample of 560-680 ms now and then is mpd's own:
+// a client of its own sees mpd answer "next" that late about once in ten or twenty times,
+// playing or paused, with nalvo not running.
 
 #include <benchmark/benchmark.h>
 #include <stb/stb_image_write.h>

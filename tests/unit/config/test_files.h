@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "support/scoped_env.h"
 #include "support/temp_dir.h"
 
 namespace config_test {
@@ -17,27 +18,6 @@ namespace config_test {
 // The tests' private directory, shared with every other test.
 using TempDir = testsupport::TempDir;
 
-// Sets (or, with nullopt, unsets) an environment variable until the end of the scope.
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, std::optional<std::string> value) : name_(name) {
-    if (const char* old = ::getenv(name)) old_ = old;
-    Apply(value);
-  }
-  ~ScopedEnv() { Apply(old_); }
-  ScopedEnv(const ScopedEnv&) = delete;
-  ScopedEnv& operator=(const ScopedEnv&) = delete;
-
- private:
-  void Apply(const std::optional<std::string>& value) {
-    if (value)
-      ::setenv(name_, value->c_str(), 1);
-    else
-      ::unsetenv(name_);
-  }
-
-  const char* name_;
-  std::optional<std::string> old_;
-};
+using testsupport::ScopedEnv;
 
 }  // namespace config_test
