@@ -53,7 +53,10 @@ core::Result<void> FillQueueAndPlay(mpd::Connection& connection,
     if (Clock::now() >= deadline) return core::Fail("the database update did not finish in time");
     std::this_thread::sleep_for(kPollInterval);
   }
-  const mpd::Command commands[] = {{"clear", {}}, {"add", {""}}, {"play", {"0"}}};
+  // Repeat keeps the short songs going round, so the screen still plays long after the
+  // last of them.
+  const mpd::Command commands[] = {
+      {"clear", {}}, {"add", {""}}, {"repeat", {"1"}}, {"play", {"0"}}};
   if (auto r = connection.RunList(commands); !r) return std::unexpected(r.error());
   return {};
 }

@@ -1,8 +1,8 @@
 #pragma once
 
 // Gets a freshly started private server ready for the demo: its database scanned, the whole
-// library in the queue and the first song playing, so that the program opens on a live
-// screen.
+// library in the queue, repeated, and the first song playing, so that the program opens on
+// a live screen and stays live however long it is left open.
 //
 // Plain functions over one connection; call them from one thread at a time.
 
@@ -24,7 +24,7 @@ core::Result<std::unique_ptr<mpd::Connection>> ConnectWhenReady(const std::files
                                                                 std::chrono::milliseconds timeout);
 
 // Rescans the music directory and waits until the new database is in place, then replaces
-// the queue with every song and plays the first one.
+// the queue with every song, turns repeat on and plays the first one.
 core::Result<void> FillQueueAndPlay(mpd::Connection& connection, std::chrono::milliseconds timeout);
 
 // Waits until the first song is audibly under way (elapsed time moving). Fails with the

@@ -165,6 +165,7 @@ TEST(DemoQueue, FillsTheQueueWithTheWholeLibraryAndPlays) {
   ASSERT_TRUE(status.has_value());
   EXPECT_EQ(Field(*status, "state"), "play");
   EXPECT_EQ(Field(*status, "song"), "0");
+  EXPECT_EQ(Field(*status, "repeat"), "1");
   EXPECT_GT(std::stod("0" + Field(*status, "elapsed")), 0.0);
   auto queue = (*connection)->Run("playlistinfo");
   ASSERT_TRUE(queue.has_value()) << queue.error().message;
