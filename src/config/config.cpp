@@ -35,6 +35,8 @@ std::string_view TakeSettingLine(std::string_view& content) {
 
 }  // namespace
 
+std::string MpdConfPath() { return HOME_DIR + "/.config/mpd/mpd.conf"; }
+
 Store& GlobalStore() {
   static Store store;
   return store;
@@ -54,7 +56,7 @@ core::Result<void> Init() {
   defaults.emplace_back("IMAGE_WIDTH_EXTRA_Y", Value{-3.75});
   defaults.emplace_back("NETWORK_TYPE", Value{std::string("tcp")});
   defaults.emplace_back("NETWORK_ADDRESS", Value{std::string("localhost")});
-  auto mpdConf = ReadWholeFile(HOME_DIR + "/.config/mpd/mpd.conf");
+  auto mpdConf = ReadWholeFile(MpdConfPath());
   if (!mpdConf) return std::unexpected(mpdConf.error());
   defaults.emplace_back(
       "MUSIC_DIRECTORY",
@@ -79,8 +81,8 @@ core::Result<void> Init() {
   // once.
   defaults.emplace_back("RECONNECT_SECONDS", Value{std::int64_t{30}});
   // How the cover is drawn: "auto" takes the X11 overlay where it works, else what the
-  // terminal draws itself (the APC graphics protocol, then sixel); or one of "x11", "kitty",
-  // "sixel", "none".
+  // terminal draws itself (the APC graphics protocol, then sixel), else symbols; or one of
+  // "x11", "kitty", "sixel", "iterm", "symbols", "none".
   defaults.emplace_back("COVER_ART_PROTOCOL", Value{std::string("auto")});
 
   BuildKeyTables();
@@ -136,7 +138,7 @@ std::int64_t OutputBufferFromConf(std::string_view content) {
 }
 
 core::Result<std::string> getMusicDirectory() {
-  auto content = ReadWholeFile(HOME_DIR + "/.config/mpd/mpd.conf");
+  auto content = ReadWholeFile(MpdConfPath());
   if (!content) return std::unexpected(content.error());
   return MusicDirectoryFromConf(*content, HOME_DIR);
 }

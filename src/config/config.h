@@ -31,6 +31,9 @@ extern std::vector<std::pair<std::string, Value>> defaults;
 // and the error, and stops.
 core::Result<void> Init();
 
+// MPD's configuration file as this program reads it: HOME_DIR/.config/mpd/mpd.conf.
+std::string MpdConfPath();
+
 // The music directory named by the first line of HOME_DIR/.config/mpd/mpd.conf that holds
 // "music_directory" (comment lines skipped), without its quotes and anything after them;
 // a leading "~" (alone or before "/") becomes HOME_DIR, as mpd reads it. Empty when no line

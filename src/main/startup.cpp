@@ -81,6 +81,12 @@ struct ServiceUnhooker {
 bool ReadConfiguration() {
   if (auto init = config::Init(); !init) {
     std::fputs("No Config File for mpd Found\n", stdout);
+    // A server elsewhere, or one set up system-wide, leaves the user with no such file;
+    // an empty one is enough, which nobody would guess.
+    std::fprintf(stdout,
+                 "Create %s: a music_directory line in it enables embedded covers; "
+                 "it may otherwise be empty.\n",
+                 utils::VisibleControls(config::MpdConfPath()).c_str());
     std::fprintf(stdout, "%s\n", utils::VisibleControls(init.error().message).c_str());
     return false;
   }

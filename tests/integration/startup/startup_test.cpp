@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -320,9 +322,37 @@ TEST(Startup, MissingMpdConfStopsBeforeAnythingElse) {
   auto result = RunNalvo(home);
   ASSERT_TRUE(result.Exited());
   EXPECT_NE(result.exitCode, 0);
-  EXPECT_TRUE(result.out.starts_with("No Config File for mpd Found\n")) << result.out;
-  EXPECT_GT(result.out.size(), std::string("No Config File for mpd Found\n").size());
+  // The first line as ever, then what to do about it, then the system's reason.
+  const std::string said = "No Config File for mpd Found\nCreate " + home.Path().string() +
+                           "/.config/mpd/mpd.conf: a music_directory line in it enables "
+                           "embedded covers; it may otherwise be empty.\n";
+  EXPECT_TRUE(result.out.starts_with(said)) << result.out;
+  EXPECT_GT(result.out.size(), said.size());
   EXPECT_EQ(mpd.ConnectionCount(), 0u);
+}
+
+// A new user's first start: the installed example configuration copied as it is (only its
+// port pointed at the test's server) and the empty mpd.conf the message above asks for.
+TEST(Startup, TheExampleConfigurationAndAnEmptyMpdConfConnect) {
+  std::ifstream in(NALVO_SOURCE_DIR "/doc/nalvo.toml.example");
+  std::stringstream text;
+  text << in.rdbuf();
+  std::string example = text.str();
+  const std::string portSetting = "\nMPD_PORT = \"6600\"";
+  const std::size_t port = example.find(portSetting);
+  ASSERT_NE(port, std::string::npos) << "the example sets no port";
+
+  FakeMpd mpd;
+  ScriptHealthyServer(mpd);
+  example.replace(port, portSetting.size(),
+                  "\nMPD_PORT = \"" + std::to_string(mpd.Port()) + "\"");
+  NalvoHome home;
+  home.WriteMpdConf("");
+  home.WriteConfig("toml", example);
+  auto result = RunNalvo(home);
+  ASSERT_TRUE(result.Exited()) << result.err;
+  EXPECT_EQ(result.out, "");  // connected: no start-up failure, only the missing terminal
+  EXPECT_TRUE(mpd.WaitForReceived("close"));
 }
 
 }  // namespace
