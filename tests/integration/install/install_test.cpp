@@ -71,13 +71,19 @@ TEST(Install, PutsTheProgramTheManualAndTheExampleInPlace) {
   ASSERT_TRUE(man.Exited()) << man.err;
   EXPECT_EQ(man.exitCode, 0);
   EXPECT_EQ(man.err, "");
-  // The page names every command with its key, the settings added with them, and where the
-  // example went.
+  // The page names every command with its key, every setting, each way of drawing the
+  // cover, the keys of the search bar and the mouse, the environment, and where the example
+  // went.
   for (const config::KeyBinding& binding : config::BUILT_IN_KEYS)
     EXPECT_NE(man.out.find(binding.command), std::string::npos) << binding.command;
   for (const char* text :
-       {"CROSSFADE", "MPD_PASSWORD", "MOUSE", "RECONNECT_SECONDS", "MPD_HOST", "XDG_CACHE_HOME",
-        "WINDOWID",
+       {"NETWORK_TYPE", "NETWORK_ADDRESS", "MPD_PORT", "MPD_PASSWORD", "CROSSFADE",
+        "RECONNECT_SECONDS", "MOUSE", "CACHE_DIR", "MUSIC_DIRECTORY", "DEFAULT_IMAGE_PATH",
+        "GET_COVER_ART_FROM_LAST_FM", "LASTFM_API_KEY", "LASTFM_API_SECRET",
+        "LASTFM_AUTO_CORRECT", "LASTFM_API_URL", "MAX_REPLY_MIB", "MPD_OUTPUT_BUFFER_KIB",
+        "COVER_ART_PROTOCOL", "ADDITIONAL_PADDING_X", "IMAGE_WIDTH_EXTRA_Y", "kitty", "sixel",
+        "iterm", "symbols", "The search bar", "The filter", "Ctrl-W", "Mouse", "double click",
+        "MPD_HOST", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "WINDOWID", "EXIT STATUS", "EXAMPLE",
         "nalvo " NALVO_VERSION, "share/doc/nalvo/nalvo.toml.example"})
     EXPECT_NE(man.out.find(text), std::string::npos) << text;
 }
