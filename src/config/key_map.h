@@ -22,6 +22,10 @@ extern std::unordered_map<std::string, std::int32_t> SPECIAL_KEYS;
 // Character code (Unicode code point; Enter 13, Tab 9, Space 32) to command name.
 extern std::unordered_map<std::int32_t, std::string> KEY_MAP;
 
+// The code F1 is bound by: beyond Unicode, so that no typed character has it. Function keys
+// carry no character; the key handler gives F1 this one so that it can be bound like a letter.
+inline constexpr std::int32_t kF1Code = 0x110001;
+
 // One built-in binding: the key's character code and the command it runs.
 struct KeyBinding {
   std::int32_t code;

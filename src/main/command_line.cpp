@@ -1,20 +1,23 @@
 #include "main/command_line.h"
 
-#include <algorithm>
+#include <cstdint>
+#include <string>
 #include <string_view>
+#include <unordered_map>
 
 #include "config/key_map.h"
+#include "config/key_words.h"
 
 namespace app {
 namespace {
 
 constexpr std::string_view kUsageHead =
-    "Usage: nalvo [--help | --version]\n"
+    "Usage: nalvo [-h | --help | --version]\n"
     "\n"
     "A full-screen terminal client for MPD. Run it without arguments in a terminal.\n"
     "\n"
-    "  --help     print this help and exit\n"
-    "  --version  print the version and exit\n"
+    "  -h, --help     print this help and exit\n"
+    "  --version      print the version and exit\n"
     "\n"
     "Files:\n"
     "  ~/.config/nalvo/config.<ext>\n"
@@ -32,20 +35,32 @@ constexpr std::string_view kUsageHead =
     "\n"
     "Keys (the configuration file can give each command more):\n";
 
-constexpr std::string_view kUsageTail = "\nCtrl-C always quits. See nalvo(1).\n";
+constexpr std::string_view kUsageTail = "\nSee nalvo(1).\n";
 
-// Two bindings to a line: "  l  showChildrenContent" padded to one column's width.
-std::string KeyColumns() {
-  constexpr std::size_t kColumn = 28;
+// The built-in bindings alone: the usage says what a fresh start does, without reading the
+// configuration.
+std::unordered_map<std::int32_t, std::string> BuiltInKeyMap() {
+  std::unordered_map<std::int32_t, std::string> keyMap;
+  for (const config::KeyBinding& binding : config::BUILT_IN_KEYS)
+    keyMap.emplace(binding.code, binding.command);
+  return keyMap;
+}
+
+// Each group under its title, a key (or keys) and its words to a line; keys too long for the
+// column have the words on a line of their own below them.
+std::string KeyLines() {
+  constexpr std::size_t kColumn = 22;
   std::string text;
-  for (std::size_t i = 0; i < config::BUILT_IN_KEYS.size(); ++i) {
-    const config::KeyBinding& binding = config::BUILT_IN_KEYS[i];
-    std::string cell = "  ";
-    cell.append(1, static_cast<char>(binding.code)).append("  ").append(binding.command);
-    const bool lineEnds = i % 2 == 1 || i + 1 == config::BUILT_IN_KEYS.size();
-    if (!lineEnds) cell.resize(std::max(cell.size(), kColumn), ' ');
-    text += cell;
-    if (lineEnds) text += '\n';
+  for (const config::KeyHelpGroup& group : config::DescribeKeys(BuiltInKeyMap(), true)) {
+    text.append("\n").append(group.title).append(":\n");
+    for (const config::KeyHelpLine& line : group.lines) {
+      std::string keys = "  " + line.keys;
+      if (keys.size() + 2 > kColumn)
+        keys.append("\n").append(kColumn, ' ');
+      else
+        keys.resize(kColumn, ' ');
+      text.append(keys).append(line.words).append("\n");
+    }
   }
   return text;
 }
@@ -53,7 +68,7 @@ std::string KeyColumns() {
 }  // namespace
 
 std::string UsageText() {
-  return std::string(kUsageHead) + KeyColumns() + std::string(kUsageTail);
+  return std::string(kUsageHead) + KeyLines() + std::string(kUsageTail);
 }
 
 std::string VersionText() {
@@ -64,7 +79,7 @@ std::optional<int> HandleArguments(std::span<const char* const> args, std::ostre
                                    std::ostream& err) {
   if (args.empty()) return std::nullopt;
   const std::string_view only = args.size() == 1 ? args[0] : "";
-  if (only == "--help") {
+  if (only == "--help" || only == "-h") {
     out << UsageText() << std::flush;
     return 0;
   }

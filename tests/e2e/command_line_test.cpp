@@ -4,10 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "config/key_map.h"
+#include "config/key_words.h"
 #include "e2e/e2e_support.h"
 #include "support/fake_mpd.h"
 #include "support/nalvo_process.h"
@@ -22,7 +24,7 @@ testsupport::RunOptions WithArgs(std::vector<std::string> args) {
   return options;
 }
 
-constexpr std::string_view kUsageStart = "Usage: nalvo [--help | --version]\n";
+constexpr std::string_view kUsageStart = "Usage: nalvo [-h | --help | --version]\n";
 
 // A home whose configuration points at a listening server, where a normal start connects at
 // once; and the same without mpd.conf, where it would stop with "No Config File for mpd Found".
@@ -38,7 +40,8 @@ TEST(CommandLine, AnswersBeforeAnyConfigurationOrServer) {
   } cases[] = {
       {{"--help"}, 0, true},
       {{"--version"}, 0, false},
-      {{"-h"}, 2, false},
+      {{"-h"}, 0, true},
+      {{"-x"}, 2, false},
       {{"--helpx"}, 2, false},
       {{""}, 2, false},
       {{"--help", "--version"}, 2, false},
@@ -68,16 +71,23 @@ TEST(CommandLine, AnswersBeforeAnyConfigurationOrServer) {
   EXPECT_EQ(mpd.ConnectionCount(), 0u);
 }
 
-// The usage lists every built-in key with its command, from the table the key map starts from,
-// and says what the program reads.
-TEST(CommandLine, HelpListsTheKeysAndWhatIsRead) {
+// The usage lists every built-in key with what it does in words, never a command's name, and
+// the keys that run no command (moving, the search bar, the mouse); it says what is read.
+TEST(CommandLine, HelpDescribesTheKeysInWordsAndWhatIsRead) {
   testsupport::NalvoHome home;
   const testsupport::ProcessResult run = testsupport::RunNalvo(home, WithArgs({"--help"}));
-  for (const config::KeyBinding& binding : config::BUILT_IN_KEYS) {
-    const std::string entry =
-        std::string(1, static_cast<char>(binding.code)) + "  " + std::string(binding.command);
-    EXPECT_NE(run.out.find("  " + entry), std::string::npos) << entry;
+  for (const config::KeyWords& entry : config::KEY_WORDS) {
+    EXPECT_NE(run.out.find(entry.words), std::string::npos) << entry.words;
+    // One-word names ("stop", "quit") are plain words the descriptions may use.
+    if (std::ranges::any_of(entry.command, [](char c) { return c >= 'A' && c <= 'Z'; })) {
+      EXPECT_EQ(run.out.find(entry.command), std::string::npos) << entry.command;
+    }
   }
+  for (const char* line : {"\nPlayback:\n  p                   play or pause\n",
+                           "\n  l                   open the selected folder",
+                           "\nMoving around:\n  j, Down             select the next row\n",
+                           "\n  ?                   search the library", "\nMouse:\n"})
+    EXPECT_NE(run.out.find(line), std::string::npos) << line << "\n" << run.out;
   for (const char* read : {"~/.config/nalvo/config.<ext>", "~/.config/mpd/mpd.conf", "MPD_HOST",
                            "MPD_PORT", "nalvo.toml.example"})
     EXPECT_NE(run.out.find(read), std::string::npos) << read;
