@@ -37,6 +37,13 @@ const Album* FindAlbum(const ArtistTree& tree, std::string_view artist, std::str
 
 }  // namespace
 
+std::string TitleUri(const ArtistTree& tree, std::string_view artist, std::string_view album,
+                     std::string_view title) {
+  const Album* songs = FindAlbum(tree, artist, album);
+  const Song* song = songs == nullptr ? nullptr : songs->Find(title);
+  return song == nullptr ? std::string() : song->Uri();
+}
+
 void AddTitle(const ArtistTree& tree, std::string_view artist, std::string_view album,
               std::string_view title, bool addAndPlay) {
   const std::string failed = "Could Not Add Track : " + widgets::Escape(title);

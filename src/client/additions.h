@@ -10,6 +10,7 @@
 // queued in the tree's order (disc and track order within an album). Songs queued before a
 // failure stay in the queue.
 
+#include <string>
 #include <string_view>
 
 #include "client/artist_tree.h"
@@ -25,6 +26,10 @@ void AddToPlaylist(const ContentEntry& entry, bool addAndPlay);
 // tree does not hold is reported as a failure without asking the server.
 void AddTitle(const ArtistTree& tree, std::string_view artist, std::string_view album,
               std::string_view title, bool addAndPlay);
+
+// The file of the song of (artist, album, title); empty when the tree does not hold it.
+std::string TitleUri(const ArtistTree& tree, std::string_view artist, std::string_view album,
+                     std::string_view title);
 
 // Queues every song of that artist's album, reporting each refused song by its URI. An
 // album the tree does not hold queues and reports nothing.

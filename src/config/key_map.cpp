@@ -48,7 +48,7 @@ static_assert(BuiltInKeysAreDistinct());
 
 void BuildKeyTables() {
   SPECIAL_KEYS.clear();
-  SPECIAL_KEYS.reserve(18);
+  SPECIAL_KEYS.reserve(19);
   for (auto [name, code] :
        std::initializer_list<std::pair<const char*, std::int32_t>>{{"TAB", 9},
                                                                    {"RETURN", 13},
@@ -67,7 +67,8 @@ void BuildKeyTables() {
                                                                    {";", 59},
                                                                    {":", 58},
                                                                    {"'", 39},
-                                                                   {"\"", 34}}) {
+                                                                   {"\"", 34},
+                                                                   {"F1", kF1Code}}) {
     SPECIAL_KEYS.emplace(name, code);
   }
 

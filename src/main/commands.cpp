@@ -6,7 +6,9 @@
 
 #include "client/playback.h"
 #include "config/config.h"
+#include "main/help_page.h"
 #include "main/player_modes.h"
+#include "main/song_info.h"
 #include "views/file_view.h"
 #include "views/playlist_view.h"
 #include "views/search_view.h"
@@ -124,6 +126,16 @@ bool CrossfadeIsOn(std::string_view value) {
   return ec == std::errc() && seconds > 0;
 }
 
+// A queue operation: in any other view the key says it does nothing there.
+CommandTable::Procedure OnQueue(client::NotificationSink& notify, std::function<void()> operation) {
+  return [&notify, operation = std::move(operation)] {
+    if (views::CurrentView != &views::PLAYLIST_VIEW)
+      notify.Send("Not Allowed in this View");
+    else
+      operation();
+  };
+}
+
 // The current view's operation, as it is when the key is pressed.
 CommandTable::Procedure OnView(void (views::View::*operation)()) {
   return [operation] {
@@ -151,11 +163,12 @@ CommandTable MakeFuncMap(mpd::Connection& connection, client::NotificationSink& 
   table.Add("decreaseVolume", ChangeVolume(conn, notify, -10, "Could Not Decrease the Volume"));
   table.Add("increaseVolume", ChangeVolume(conn, notify, +10, "Could Not Increase the Volume"));
   table.Add("navigateToFiles", views::NavigateToFiles);
-  table.Add("navigateToPlaylist", [&screen] {
+  const auto showQueue = [&screen] {
     views::SetCurrentView(views::PLAYLIST_VIEW);
     screen.Navbar->Select(0, 0);
     views::PLAYLIST_VIEW.Update(*screen.ExpandedView);
-  });
+  };
+  table.Add("navigateToPlaylist", showQueue);
   // Only the navigation bar moves: the table keeps showing the view it showed.
   table.Add("navigateToMostPlayed", [&screen] { screen.Navbar->Select(2, 0); });
   table.Add("navigateToSearch", views::NavigateToSearch);
@@ -186,6 +199,15 @@ CommandTable MakeFuncMap(mpd::Connection& connection, client::NotificationSink& 
                                                            .failed = "Could Not Toggle Crossfade",
                                                            .turnedOn = "Crossfade On",
                                                            .turnedOff = "Crossfade Off"}));
+  // From any view: the queue comes first, so that the row can be shown.
+  table.Add("jumpToPlaying", [showQueue] {
+    if (views::CurrentView != &views::PLAYLIST_VIEW) showQueue();
+    views::PLAYLIST_VIEW.SelectPlaying();
+  });
+  table.Add("moveSongUp", OnQueue(notify, [] { views::PLAYLIST_VIEW.MoveSelectedSong(-1); }));
+  table.Add("moveSongDown", OnQueue(notify, [] { views::PLAYLIST_VIEW.MoveSelectedSong(+1); }));
+  table.Add("showSongInfo", [&conn, &notify, &screen] { ShowSongInfo(screen, conn, notify); });
+  table.Add("showHelp", [&screen] { ShowHelp(screen); });
   return table;
 }
 

@@ -38,6 +38,7 @@ bool SwallowOnEmptyQueue(mpd::Connection& conn, client::NotificationSink& notify
 }  // namespace
 
 std::int32_t CharacterCode(const term::KeyEvent& event) {
+  if (event.key == term::Key::kF1) return config::kF1Code;
   return static_cast<std::int32_t>(event.ch);
 }
 

@@ -13,8 +13,9 @@
 
 namespace app {
 
-// The code a key is looked up by: the typed character (Enter 13, Tab 9, Escape 27), or 0
-// for keys without one (arrows, function keys). Modifiers are left out, so Alt-p is "p".
+// The code a key is looked up by: the typed character (Enter 13, Tab 9, Escape 27), F1's own
+// code (config::kF1Code), or 0 for the other keys without a character (arrows, function
+// keys). Modifiers are left out, so Alt-p is "p".
 std::int32_t CharacterCode(const term::KeyEvent& event);
 
 // Runs on the event loop. A key bound in config::KEY_MAP runs its command from `commands`

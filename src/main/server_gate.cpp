@@ -10,8 +10,8 @@ namespace {
 
 // Named rather than the others, so that a command added later needs the server until it is
 // known not to.
-constexpr std::array<std::string_view, 4> kWithoutServer = {
-    "navigateToMostPlayed", "navigateToSearch", "quit", "FocusSearch"};
+constexpr std::array<std::string_view, 5> kWithoutServer = {
+    "navigateToMostPlayed", "navigateToSearch", "quit", "FocusSearch", "showHelp"};
 
 }  // namespace
 

@@ -14,7 +14,7 @@ namespace app {
 
 // Whether the command of that name asks the server (every command but those that only move
 // the focus or show what the program holds: the search, the last search's result, "Most
-// Played", quitting).
+// Played", the help, quitting).
 bool NeedsServer(std::string_view command);
 
 // True while the server is down, after telling the user "Not Connected to MPD": the caller

@@ -62,6 +62,22 @@ core::Result<std::vector<core::Result<Reply>>> Connection::RunEach(
   return results;
 }
 
+core::Result<Reply> Connection::RunWithAllTags(const Command& command) {
+  std::vector<std::string> tags;
+  {
+    std::lock_guard lock(mutex_);
+    tags = tags_;
+  }
+  if (tags.empty()) return Run(command);
+  Command enable{"tagtypes", {"enable"}};
+  enable.args.insert(enable.args.end(), tags.begin(), tags.end());
+  // RunEach sends what follows a refusal in a list of its own: the limits always come back.
+  const Command list[] = {{"tagtypes", {"all"}}, command, {"tagtypes", {"clear"}}, enable};
+  auto results = RunEach(list);
+  if (!results) return std::unexpected(results.error());
+  return std::move((*results)[1]);
+}
+
 bool Connection::SendList(std::span<const Command* const> commands) {
   mpd_connection* c = conn_.get();
   bool sent = mpd_command_list_begin(c, true);

@@ -154,6 +154,11 @@ class Connection {
   // then "tagtypes enable ..."), so that long tags nobody shows (comments, lyrics) never
   // travel. A server that does not know the command keeps sending all of them.
   void LimitTags(std::vector<std::string> tags);
+  // Run, with every tag the server has for the songs of the reply, whatever LimitTags set:
+  // one command list lifts the limits ("tagtypes all"), sends `command` and sets them again,
+  // all in one round trip, so that no other request meets the lifted limits; they are set
+  // again even when the server refuses `command`. For what the user asks to see whole.
+  core::Result<Reply> RunWithAllTags(const Command& command);
 
   // From now on every request gives up after `limit`, the one waiting now included, and no
   // connect waits at all (one waiting now gives up); called from any thread when the program

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "term/color.h"
+#include "ui/overlay.h"
 #include "utils/geometry.h"
 #include "widgets/util.h"
 
@@ -38,13 +39,13 @@ std::string UniquePageName() {
 
 // On the loop: lays a box on the screen or takes one off (`change`), then draws. The page
 // stack hands the focus to its top page whenever it changes: the keys go back to the search
-// bar while the user types in it, so that no typed letter runs a command, and else to the
-// main table.
+// bar while the user types in it, so that no typed letter runs a command, to a box laid over
+// the main table (the help, the song information) while it is up, and else to the main table.
 void ChangeBoxes(ui::Application& screen, const std::function<void()>& change) {
-  const bool typing = screen.App->GetFocus() == screen.SearchBar;
+  const std::shared_ptr<widgets::Primitive> before = screen.App->GetFocus();
   change();
-  if (typing)
-    screen.App->SetFocus(screen.SearchBar);
+  if (before == screen.SearchBar || dynamic_cast<const ui::Overlay*>(before.get()) != nullptr)
+    screen.App->SetFocus(before);
   else
     screen.App->SetFocus(screen.ExpandedView);
   screen.App->DrawNow();

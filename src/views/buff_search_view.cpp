@@ -94,4 +94,10 @@ void BuffSearchView::ShowParentContent() {
   Send("Not Allowed in this View");
 }
 
+std::optional<mpd::Command> BuffSearchView::DescribeSelected() const {
+  const client::FileNode* node = SelectedMatch();
+  if (node == nullptr || node->IsDirectory()) return std::nullopt;
+  return mpd::Command{"lsinfo", {node->AbsolutePath()}};
+}
+
 }  // namespace views

@@ -29,6 +29,8 @@ class BuffSearchView final : public View {
   void ShowChildrenContent() override;
   void ShowParentContent() override;
   void Update(widgets::Table& table) override;
+  // "lsinfo" of the selected song; nothing for a folder.
+  std::optional<mpd::Command> DescribeSelected() const override;
   // Empties the matches and the search bar, whichever way the filter was left, so that the
   // next one starts anew over the folder it is in.
   void Hide() override;

@@ -139,4 +139,10 @@ bool AddAndPlay(const client::FileNode& song, const std::string& failedToPlay) {
   return true;
 }
 
+std::optional<mpd::Command> FileView::DescribeSelected() const {
+  const client::FileNode* node = SelectedChild();
+  if (node == nullptr || node->IsDirectory()) return std::nullopt;
+  return mpd::Command{"lsinfo", {node->AbsolutePath()}};
+}
+
 }  // namespace views

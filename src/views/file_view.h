@@ -31,6 +31,8 @@ class FileView final : public View {
   // as that row allows; nothing at the top.
   void ShowParentContent() override;
   void Update(widgets::Table& table) override;
+  // "lsinfo" of the selected song; nothing for a folder.
+  std::optional<mpd::Command> DescribeSelected() const override;
 };
 
 // The one instance.

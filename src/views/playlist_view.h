@@ -2,9 +2,11 @@
 
 // The play queue: one song per row, in queue order, so row r is queue position r. Title,
 // artist and album in three columns; a song missing any of them shows its file path alone.
+// The playing (or paused) song's row is bold, in its usual colours.
 
 #include <string>
 
+#include "mpd/attributes.h"
 #include "views/view.h"
 
 namespace views {
@@ -23,9 +25,24 @@ class PlaylistView final : public View {
   // There is no level above the queue.
   void ShowParentContent() override;
   // Refills `table` from the whole queue ("playlistinfo", in parts when it is large) unless
-  // it still shows the queue's version; a failing request shows an empty queue.
+  // it still shows the queue's version; a failing request shows an empty queue. Then moves
+  // the bold mark to the playing song's row.
   void Update(widgets::Table& table) override;
+
+  // "playlistid" of the selected row's song.
+  std::optional<mpd::Command> DescribeSelected() const override;
+
+  // Moves the selected row's song one place up (`step` -1) or down (+1) in the queue
+  // ("moveid"), the selection going with it; at either end nothing is sent.
+  void MoveSelectedSong(int step);
+  // Selects the playing song's row, as the server has it now, and brings it into view; a
+  // stopped player is told to the user.
+  void SelectPlaying();
 };
+
+// The queue position of the playing or paused song in a "status" reply; -1 when stopped or
+// without one.
+int PlayingRow(const mpd::Reply& status);
 
 // The one instance.
 extern PlaylistView PLAYLIST_VIEW;

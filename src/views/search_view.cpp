@@ -77,4 +77,17 @@ void NavigateToSearch() {
   SEARCH_VIEW.Update(*globals::Ui->ExpandedView);
 }
 
+std::optional<mpd::Command> SearchView::DescribeSelected() const {
+  const int row = globals::Ui->ExpandedView->GetSelection().first;
+  if (row < 0 || static_cast<std::size_t>(row) >= globals::SearchContentSlice.size())
+    return std::nullopt;
+  const auto* track =
+      std::get_if<client::TrackEntry>(&globals::SearchContentSlice[static_cast<std::size_t>(row)]);
+  if (track == nullptr) return std::nullopt;
+  std::string uri =
+      client::TitleUri(client::ARTIST_TREE, track->Artist, track->Album, track->Title);
+  if (uri.empty()) return std::nullopt;
+  return mpd::Command{"lsinfo", {std::move(uri)}};
+}
+
 }  // namespace views

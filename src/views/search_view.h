@@ -25,6 +25,8 @@ class SearchView final : public View {
   void ShowParentContent() override;
   // Formats the result list; asks the server nothing.
   void Update(widgets::Table& table) override;
+  // "lsinfo" of the selected track's song; nothing for an artist or an album.
+  std::optional<mpd::Command> DescribeSelected() const override;
 };
 
 // The one instance.

@@ -14,9 +14,11 @@
 // draw. Operations read the selected entry from the table's selected row: row r always shows
 // entry r of the view's content.
 
+#include <optional>
 #include <string>
 #include <string_view>
 
+#include "mpd/command.h"
 #include "term/color.h"
 #include "widgets/table.h"
 
@@ -46,6 +48,9 @@ class View {
   // Another view has taken the table: lets go of what only this one needed. Nothing by
   // default.
   virtual void Hide() {}
+  // The request whose reply describes the selected song ("lsinfo" of its file, "playlistid"
+  // of a queued one); nothing when the selection is not a song, as by default.
+  virtual std::optional<mpd::Command> DescribeSelected() const { return std::nullopt; }
 };
 
 // The active view; start-up makes it the play queue before the event loop runs. Event loop

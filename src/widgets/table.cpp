@@ -89,6 +89,11 @@ Table& Table::ScrollToBeginning() {
   return *this;
 }
 
+Table& Table::ScrollToSelection() {
+  clampToSelection_ = true;
+  return *this;
+}
+
 bool Table::Selectable(int row, int column) const {
   const TableCellPtr cell = content_->GetCell(row, column);
   return cell && !cell->NotSelectable;

@@ -42,6 +42,8 @@ class Table : public Box {
   Table& SetSelectable(bool rows, bool columns);
   // No range check, no scrolling: the view follows only the next keyboard move.
   Table& Select(int row, int column);
+  // The next draw scrolls as far as the selection needs to show, as after a keyboard move.
+  Table& ScrollToSelection();
   std::pair<int, int> GetSelection() const { return {selectedRow_, selectedColumn_}; }
   Table& SetDoneFunc(std::function<void(term::Key)> handler);
   Table& SetSelectionChangedFunc(std::function<void(int, int)> handler);

@@ -84,7 +84,7 @@ TEST(CommandLine, HelpDescribesTheKeysInWordsAndWhatIsRead) {
     }
   }
   for (const char* line : {"\nPlayback:\n  p                   play or pause\n",
-                           "\n  l                   open the selected folder",
+                           "\n  l, Enter            open the selected folder",
                            "\nMoving around:\n  j, Down             select the next row\n",
                            "\n  ?                   search the library", "\nMouse:\n"})
     EXPECT_NE(run.out.find(line), std::string::npos) << line << "\n" << run.out;

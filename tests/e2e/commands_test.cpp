@@ -242,8 +242,9 @@ TEST(Commands, TheConfigurationFileAddsAndMovesKeys) {
       {"k", {"next"}},
       {"\t", {"status", "random 1"}},
       {"R", {"status", "repeat 1"}},
-      // Lower-case "enter" names no key: Enter goes on to the table, which sends nothing.
-      {"\r", {}},
+      // Lower-case "enter" names no key: Enter keeps its built-in command, playing the
+      // selected song.
+      {"\r", {"play 0"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << "key \"" << c.keys << "\"");

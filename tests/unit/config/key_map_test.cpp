@@ -19,8 +19,8 @@ using config_test::TempDir;
 
 TEST(KeyTables, BuiltInBindingsAndNames) {
   config::BuildKeyTables();
-  EXPECT_EQ(config::SPECIAL_KEYS.size(), 18u);
-  EXPECT_EQ(KEY_MAP.size(), 26u);
+  EXPECT_EQ(config::SPECIAL_KEYS.size(), 19u);
+  EXPECT_EQ(KEY_MAP.size(), 32u);
   const std::pair<std::int32_t, const char*> someBindings[] = {
       {108, "showChildrenContent"}, {78, "previousSong"},
       {45, "decreaseVolume"},       {61, "increaseVolume"},
@@ -28,7 +28,10 @@ TEST(KeyTables, BuiltInBindingsAndNames) {
       {47, "FocusBuffSearch"},      {100, "deleteSongFromPlaylist"},
       {'f', "seekForward"},         {'b', "seekBackward"},
       {'C', "toggleConsume"},       {'y', "toggleSingle"},
-      {'x', "toggleCrossfade"}};
+      {'x', "toggleCrossfade"},     {13, "showChildrenContent"},
+      {'o', "jumpToPlaying"},       {'K', "moveSongUp"},
+      {'J', "moveSongDown"},        {'i', "showSongInfo"},
+      {config::kF1Code, "showHelp"}};
   for (auto [code, command] : someBindings) EXPECT_EQ(KEY_MAP.at(code), command) << code;
 }
 
@@ -46,6 +49,7 @@ TEST(KeyTables, GetAsciiValue) {
       {"TAB", 9, nullptr},
       {"RETURN", 13, nullptr},
       {"ENTER", 13, nullptr},
+      {"F1", config::kF1Code, nullptr},
       {"SPACE", 32, nullptr},
       {"[", 91, nullptr},
       {"}", 125, nullptr},
@@ -137,7 +141,9 @@ TEST_F(GenerateKeyMap, AddsToTheBuiltInBindings) {
 }
 
 TEST_F(GenerateKeyMap, ABuiltInKeyMovesToTheConfiguredCommand) {
-  Load("config.yaml", "quit: [x]\nstop: [q]\n");
+  Load("config.yaml", "quit: [x]\nstop: [q]\ntogglePlayBack: [ENTER]\n");
+  EXPECT_EQ(Bound(13), "togglePlayBack");
+  EXPECT_EQ(Bound('l'), "showChildrenContent");
   EXPECT_EQ(Bound('x'), "quit");
   EXPECT_EQ(Bound('q'), "stop");
   EXPECT_EQ(Bound('s'), "stop");
@@ -151,7 +157,7 @@ TEST_F(GenerateKeyMap, UnresolvedNamesAreSkipped) {
   EXPECT_EQ(Bound('+'), "");
   EXPECT_EQ(Bound('I'), "increaseVolume");
   EXPECT_EQ(Bound('='), "increaseVolume");
-  EXPECT_EQ(Bound(13), "");
+  EXPECT_EQ(Bound(13), "showChildrenContent");  // built in
   EXPECT_EQ(Bound('R'), "toggleRepeat");
   EXPECT_EQ(Bound(0xE9), "");
 }
