@@ -150,7 +150,7 @@ void PlaylistView::SelectPlaying() {
     Send("No Song Is Playing");
     return;
   }
-  Update(table);
+  // The draw that follows refills the rows first when the queue changed.
   table.Select(row, 0).ScrollToSelection();
 }
 
