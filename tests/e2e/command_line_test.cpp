@@ -86,7 +86,7 @@ TEST(CommandLine, HelpDescribesTheKeysInWordsAndWhatIsRead) {
   for (const char* line : {"\nPlayback:\n  p                   play or pause\n",
                            "\n  l, Enter            open the selected folder",
                            "\nMoving around:\n  j, Down             select the next row\n",
-                           "\n  ?                   search the library", "\nMouse:\n"})
+                           "\n  ?                   search artists, albums", "\nMouse:\n"})
     EXPECT_NE(run.out.find(line), std::string::npos) << line << "\n" << run.out;
   for (const char* read : {"~/.config/nalvo/config.<ext>", "~/.config/mpd/mpd.conf", "MPD_HOST",
                            "MPD_PORT", "nalvo.toml.example"})
