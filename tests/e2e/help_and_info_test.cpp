@@ -72,6 +72,25 @@ TEST(SongInfo, ShowsEveryTagOfTheSongAndClosesWithIOrEscape) {
   }
 }
 
+// In the file view too: a song's file is asked for; a folder is no song.
+TEST(SongInfo, InTheFileViewASongHasItAndAFolderNot) {
+  auto session = StartSession({.cols = 100, .rows = 30});
+  ASSERT_TRUE(session) << session.error().message;
+  PtyTerminal& nalvo = *(*session)->nalvo;
+  nalvo.Type("2");
+  ASSERT_TRUE(WaitFrame(nalvo, {OnScreen(nalvo, "Top Level Tune")}));
+  const int song = RowOf(nalvo, "Top Level Tune") - kTableY;
+  const int folder = song == 0 ? 1 : 0;
+
+  nalvo.Type("g" + std::string(static_cast<std::size_t>(folder), 'j') + "i");
+  EXPECT_TRUE(WaitFrame(nalvo, {{"the notice", [&] { return NoticeSays(nalvo, "Not a Song"); }},
+                                OnScreen(nalvo, "Song Information", false)}));
+  nalvo.Type("g" + std::string(static_cast<std::size_t>(song), 'j') + "i");
+  EXPECT_TRUE(WaitFrame(
+      nalvo, {OnScreen(nalvo, "Song Information"), InfoRow(nalvo, "File", "Top Level Tune.flac"),
+              InfoRow(nalvo, "Title", "Top Level Tune")}));
+}
+
 // The request goes out with the limits lifted and set again in the same list; a refusal is
 // told, and the limits are still set again.
 TEST(SongInfo, LiftsTheTagLimitsForItsOneRequestEvenWhenRefused) {
