@@ -3,11 +3,13 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <optional>
 
 #include "config/config.h"
 #include "main/change_feed.h"
+#include "main/loop_beat.h"
 #include "main/reconnector.h"
 #include "main/retry_schedule.h"
 #include "term/terminal_screen.h"
@@ -25,9 +27,9 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// How often the screen is redrawn without a key press, so that the status bar and the queue
-// follow the server; while the server's changes are reported as they happen, only when
-// something changed or a song plays (see ui::PlayerState).
+// How often the screen is redrawn without a key press while a song plays, so that its time
+// moves; while the server's changes are reported as they happen, only then (see
+// ui::PlayerState), and a paused or stopped player leaves the loop asleep.
 constexpr auto kTickInterval = 1s;
 
 // On the loop: a second has passed. When nothing but a playing song's time moved, the
@@ -42,11 +44,16 @@ std::shared_ptr<widgets::Primitive> Tick(ui::Application& screen) {
   return screen.ProgressBar;
 }
 
-// On the loop: the tick's frame when one is due, and the next tick a second after it. While
-// the server is down nothing moves: the reconnector draws what changes.
-void TickEverySecond(ui::Application& screen) {
+// Whether the once-a-second frame has anything to follow: a song playing, or a server whose
+// changes are not reported, which only asking again tells. While the server is down nothing
+// moves: the reconnector draws what changes.
+bool TickWanted() {
+  return ui::LINK().Up() && (!ui::PLAYER().Live() || ui::PLAYER().Playing());
+}
+
+// On the loop: the tick's frame when one is due.
+void TickFrame(ui::Application& screen) {
   if (ui::LINK().Up() && ui::PLAYER().FrameDue()) screen.App->DrawPartNow(Tick(screen));
-  screen.App->After(kTickInterval, [&screen] { TickEverySecond(screen); });
 }
 
 // On the loop, the server being back: the status, the current song (and so its cover) and the
@@ -72,12 +79,13 @@ core::Result<std::unique_ptr<term::Screen>> MakeTerminalScreen() {
   return screen;
 }
 
-void InstallDrawHook(ui::Application& screen) {
-  screen.ExpandedView->SetDrawFunc(
-      [table = screen.ExpandedView.get()](term::Screen&, int, int, int, int) {
-        if (views::CurrentView != nullptr) views::CurrentView->Update(*table);
-        return table->GetInnerRect();
-      });
+void InstallDrawHook(ui::Application& screen, std::function<void()> drawn) {
+  screen.ExpandedView->SetDrawFunc([table = screen.ExpandedView.get(), drawn = std::move(drawn)](
+                                       term::Screen&, int, int, int, int) {
+    if (views::CurrentView != nullptr) views::CurrentView->Update(*table);
+    if (drawn) drawn();
+    return table->GetInnerRect();
+  });
 }
 
 int RunScreen(ui::Application& screen, mpd::Connection& connection) {
@@ -113,15 +121,21 @@ int RunScreen(ui::Application& screen, mpd::Connection& connection) {
       reconnector.Lost(error);
   });
 
+  // Every whole frame may have found the player playing (or the server's changes no longer
+  // reported): once it is drawn, the tick goes on if it is wanted.
+  LoopBeat tick(app, kTickInterval, TickWanted, [&screen] { TickFrame(screen); });
+  InstallDrawHook(screen, [&app, &tick] {
+    if (!tick.Running()) app.Post([&tick] { tick.Resume(); });
+  });
   // The change watcher starts from inside the loop, so that a screen that never comes up
-  // opens no second connection; the first tick as soon as the loop runs.
+  // opens no second connection.
   app.Post([&feed, &reconnector] { feed.Start(reconnector); });
-  app.Post([&screen] { TickEverySecond(screen); });
   const core::Result<void> ran = app.Run();
   // Given up on the server: a try still on its way, or a lookup, must not hold the way out.
   if (lost) connection.Hurry(kQuitGrace);
   feed.Stop();
   ui::PLAYER().SetLive(false);
+  InstallDrawHook(screen);
   ui::SetConnectionLostHandler(nullptr);
   app.SetInterruptFunc(nullptr);
 

@@ -58,6 +58,8 @@ class PlayerState {
   // Whether, as far as the server has said, nothing but a playing song's time has moved
   // since the last replies.
   bool OnlyTheTimeMoves() const { return live_ && !stale_ && playing_; }
+  // Whether the last status said a song plays.
+  bool Playing() const { return playing_; }
 
   // A number that grows whenever the library may have changed ("database", "update", "*").
   unsigned LibraryGeneration() const { return library_; }
