@@ -1,6 +1,7 @@
 #include "main/key_handler.h"
 
 #include "config/key_map.h"
+#include "main/library_gate.h"
 #include "main/server_gate.h"
 #include "mpd/listing.h"
 #include "ui/player_state.h"
@@ -48,6 +49,7 @@ widgets::InputCapture MakeKeyHandler(const CommandTable& commands, mpd::Connecti
     const std::int32_t code = CharacterCode(event);
     if (auto bound = config::KEY_MAP.find(code); bound != config::KEY_MAP.end()) {
       if (NeedsServer(bound->second) && RefusedWhileDown(notify)) return std::nullopt;
+      if (NeedsLibrary(bound->second) && RefusedWhileLoading(notify)) return std::nullopt;
       commands.Run(bound->second);
       // It may have changed the player: the frame that follows asks again.
       ui::PLAYER().Invalidate();

@@ -40,9 +40,18 @@ bool WholeListingRefused(const LibraryStats& stats) {
 }
 
 core::Result<std::size_t> ListLibrary(mpd::Connection& conn, client::LibraryFiler& filer,
-                                      const LibraryStats& stats) {
+                                      const LibraryStats& stats,
+                                      std::atomic<std::size_t>* listed) {
+  if (listed != nullptr) listed->store(0, std::memory_order_relaxed);
+  std::size_t count = 0;
   return mpd::ListAllSongs(
-      conn, [&filer](mpd::Attributes& song) { filer.Add(song); }, WholeListingRefused(stats));
+      conn,
+      [&filer, &count, listed](mpd::Attributes& song) {
+        filer.Add(song);
+        // One writer: a plain store, no read-modify-write on every song.
+        if (listed != nullptr) listed->store(++count, std::memory_order_relaxed);
+      },
+      WholeListingRefused(stats));
 }
 
 }  // namespace app

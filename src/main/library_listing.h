@@ -8,6 +8,7 @@
 //
 // Functions of the thread that owns the connection and the filer.
 
+#include <atomic>
 #include <cstddef>
 #include <optional>
 #include <string>
@@ -40,8 +41,10 @@ LibraryStats AskLibraryStats(mpd::Connection& conn);
 bool WholeListingRefused(const LibraryStats& stats);
 
 // Streams every song of the library into `filer`, in windows at once when `stats` says the
-// whole listing would be refused. Returns how many songs there were.
+// whole listing would be refused. Returns how many songs there were. `listed`, when given,
+// holds the count of songs read so far, for another thread to show.
 core::Result<std::size_t> ListLibrary(mpd::Connection& conn, client::LibraryFiler& filer,
-                                      const LibraryStats& stats);
+                                      const LibraryStats& stats,
+                                      std::atomic<std::size_t>* listed = nullptr);
 
 }  // namespace app

@@ -10,7 +10,11 @@
 
 #include "client/library_filer.h"
 #include "main/library_swap.h"
+#include "ui/library_load.h"
 #include "ui/player_state.h"
+#include "views/file_view.h"
+#include "views/search_view.h"
+#include "views/view.h"
 
 namespace app {
 namespace {
@@ -73,6 +77,17 @@ void LibraryRefresher::Changed(const std::vector<std::string>& what) {
   wake_.notify_all();
 }
 
+void LibraryRefresher::ListNow(Failed failed) {
+  {
+    std::lock_guard lock(mutex_);
+    pending_ = Work::kList;
+    hurry_ = true;
+    mustList_ = true;
+    failed_ = std::move(failed);
+  }
+  wake_.notify_all();
+}
+
 bool LibraryRefresher::Idle() const {
   std::lock_guard lock(mutex_);
   return !busy_ && pending_ == Work::kNone;
@@ -87,9 +102,11 @@ void LibraryRefresher::Run(std::stop_token stop) {
       if (!wake_.wait(lock, stop, [this] { return pending_ != Work::kNone; })) return;
       busy_ = true;
       // Changes that come meanwhile join this piece of work.
-      wake_.wait_for(lock, stop, settle_, [] { return false; });
+      if (!std::exchange(hurry_, false)) wake_.wait_for(lock, stop, settle_, [] { return false; });
       if (stop.stop_requested()) return;
       work = std::exchange(pending_, Work::kNone);
+      // Without a library in hand there is nothing to keep: a check lists.
+      if (mustList_) work = Work::kList;
     }
     Refresh(work, stop);
   }
@@ -104,17 +121,25 @@ void LibraryRefresher::Refresh(Work work, std::stop_token stop) {
   if (!Track(conn, stop)) return;
   const LibraryStats stats = AskLibraryStats(*conn);
   Filed filed;
-  if (work == Work::kList || stats.updated != updated_) filed = List(*conn, stats);
+  core::Error failure;
+  const bool list = work == Work::kList || stats.updated != updated_;
+  if (list) filed = List(*conn, stats, failure);
   // The server is let go before the library waits for the loop.
   Track(nullptr, stop);
   conn.reset();
-  if (!filed.library) return;
+  if (!filed.library) {
+    if (list) FirstListingFailed(failure, stop);
+    return;
+  }
 
   client::IndexedLibrary listed = client::IndexLibrary(std::move(filed.library));
   const bool swapped = HandOver(listed, stop);
   if (swapped) {
     updated_ = stats.updated;
     std::swap(filerInUse_, filed.filer);
+    std::lock_guard lock(mutex_);
+    mustList_ = false;
+    failed_ = nullptr;
   }
   // The library left over goes first, then the thread of its filer, and the memory they
   // held goes back to the system: off the loop, which never waits for it.
@@ -123,7 +148,8 @@ void LibraryRefresher::Refresh(Work work, std::stop_token stop) {
   malloc_trim(0);
 }
 
-LibraryRefresher::Filed LibraryRefresher::List(mpd::Connection& conn, const LibraryStats& stats) {
+LibraryRefresher::Filed LibraryRefresher::List(mpd::Connection& conn, const LibraryStats& stats,
+                                               core::Error& failure) {
   LimitRequests(conn);
   Filed filed;
   filed.library = std::make_unique<client::Library>();
@@ -131,9 +157,31 @@ LibraryRefresher::Filed LibraryRefresher::List(mpd::Connection& conn, const Libr
       *filed.library, client::LibraryFiler::Options{.stay = true, .onThread = LowerPriority});
   // A failed listing (the server gone, the way out) keeps the library in use, and its
   // "db_update": the next reconnect lists again.
-  if (!ListLibrary(conn, *filed.filer, stats)) return {};
+  auto listed = ListLibrary(conn, *filed.filer, stats, &listed_);
+  if (!listed) {
+    failure = std::move(listed.error());
+    return {};
+  }
   filed.filer->Wait();
   return filed;
+}
+
+void LibraryRefresher::FirstListingFailed(const core::Error& why, std::stop_token stop) {
+  Failed failed;
+  {
+    std::lock_guard lock(mutex_);
+    if (!mustList_ || !failed_ || stop.stop_requested()) return;
+    failed = failed_;
+  }
+  // A server that answers a new connection refused the listing itself; one that does not
+  // went away, and the reconnect's check lists again once it is back.
+  if (!mpd::Connection::Open(address_, kConnectTimeout, stop)) return;
+  {
+    std::lock_guard lock(mutex_);
+    mustList_ = false;
+    failed_ = nullptr;
+  }
+  post_([failed = std::move(failed), why] { failed(why); });
 }
 
 bool LibraryRefresher::HandOver(client::IndexedLibrary& listed, std::stop_token stop) {
@@ -161,12 +209,29 @@ bool LibraryRefresher::Track(std::shared_ptr<mpd::Connection> conn, std::stop_to
 }
 
 ScreenRefresh::ScreenRefresh(ui::Application& screen, mpd::Address address, std::string updated)
-    : refresher_(
+    : screen_(screen),
+      refresher_(
           std::move(address), std::move(updated),
           [app = screen.App.get()](std::function<void()> f) { app->Post(std::move(f)); },
-          [&screen](client::IndexedLibrary& listed) { TakeNewLibrary(screen, listed); }) {
+          [&screen](client::IndexedLibrary& listed) { TakeNewLibrary(screen, listed); }),
+      progress_(
+          *screen.App, kProgressEvery, [] { return !ui::LIBRARY().Ready(); },
+          [this] { ShowProgress(); }) {
   ui::PLAYER().SetChangeListener(
       [this](const std::vector<std::string>& what) { refresher_.Changed(what); });
+}
+
+void ScreenRefresh::ListFirst(LibraryRefresher::Failed failed) {
+  screen_.App->Post([this, failed = std::move(failed)]() mutable {
+    refresher_.ListNow(std::move(failed));
+    progress_.Resume();
+  });
+}
+
+void ScreenRefresh::ShowProgress() {
+  if (ui::LIBRARY().Ready() || !ui::LIBRARY().SetSongs(refresher_.Listed())) return;
+  if (views::CurrentView == &views::FILE_VIEW || views::CurrentView == &views::SEARCH_VIEW)
+    screen_.App->DrawNow();
 }
 
 ScreenRefresh::~ScreenRefresh() {

@@ -10,6 +10,11 @@
 // again: it is recorded for the library in hand at each listing, so that a reconnect to an
 // unchanged database costs one "stats" and nothing more.
 //
+// At start-up the refresher also makes the first library (ListNow): the screen comes up
+// beside it, and the loop takes the library in as it takes every later one. A first listing
+// that fails while the server still answers is reported (see Failed); one that fails because
+// the server went away is made again once it is back, as any relisting would be.
+//
 // One relisting at a time: changes reported while one runs (or while its library waits for
 // the loop) make one more after it, however many they are. So there are never more than the
 // library in use, the one being listed, and, for the moment of the swap, the old one.
@@ -20,7 +25,9 @@
 // on whatever thread runs what `post` is given (the event loop); what `post` drops unrun is
 // not swapped.
 
+#include <atomic>
 #include <chrono>
+#include <cstddef>
 #include <condition_variable>
 #include <functional>
 #include <memory>
@@ -31,7 +38,9 @@
 
 #include "client/indexed_library.h"
 #include "client/library_filer.h"
+#include "core/error.h"
 #include "main/library_listing.h"
+#include "main/loop_beat.h"
 #include "mpd/connection.h"
 #include "ui/app.h"
 
@@ -43,6 +52,9 @@ class LibraryRefresher {
   using Post = std::function<void(std::function<void()>)>;
   // Puts `listed` in place of the library in use, leaving it the old one.
   using Swap = std::function<void(client::IndexedLibrary& listed)>;
+  // Told, through `post`, why the first library could not be listed from a server that still
+  // answers (it refused the listing, or the listing outgrew the most a reply may hold).
+  using Failed = std::function<void(const core::Error& why)>;
 
   // How long the relisting connection may take to connect (the way out does not wait for it).
   static constexpr std::chrono::milliseconds kConnectTimeout{1'000};
@@ -64,6 +76,15 @@ class LibraryRefresher {
   // again only when "db_update" moved.
   void Changed(const std::vector<std::string>& what);
 
+  // Lists at once, without waiting for the server to settle: the first library, for a
+  // program that has none yet. Until one has been swapped in, every check lists, and a
+  // listing that fails while the server answers goes to `failed` (null: nowhere).
+  void ListNow(Failed failed);
+
+  // The songs the listing under way has read so far (the last listing's count once it is
+  // over); from any thread.
+  std::size_t Listed() const { return listed_.load(std::memory_order_relaxed); }
+
   // Whether nothing is left to do: no relisting under way, waiting for the loop, or asked
   // for. For tests, which poll it.
   bool Idle() const;
@@ -83,8 +104,11 @@ class LibraryRefresher {
   void Run(std::stop_token stop);
   // One piece of work, on the thread.
   void Refresh(Work work, std::stop_token stop);
-  // The library listed on `conn`; none when the listing failed.
-  Filed List(mpd::Connection& conn, const LibraryStats& stats);
+  // The library listed on `conn`; none when the listing failed, with why in `failure`.
+  Filed List(mpd::Connection& conn, const LibraryStats& stats, core::Error& failure);
+  // A listing failed with `why` while the first library is still to come: reported, unless
+  // the server no longer answers (then its comeback lists again).
+  void FirstListingFailed(const core::Error& why, std::stop_token stop);
   // Hands `listed` to the loop and waits until it has been swapped in (true) or the program
   // ends; `listed` holds then what is left over: the old library, or the unused new one.
   bool HandOver(client::IndexedLibrary& listed, std::stop_token stop);
@@ -97,6 +121,7 @@ class LibraryRefresher {
   // start-up's).
   std::string updated_;
   std::unique_ptr<client::LibraryFiler> filerInUse_;
+  std::atomic<std::size_t> listed_{0};
   const Post post_;
   const Swap swap_;
   const std::chrono::milliseconds settle_;
@@ -104,22 +129,40 @@ class LibraryRefresher {
   std::condition_variable_any wake_;
   Work pending_ = Work::kNone;
   bool busy_ = false;
+  bool hurry_ = false;     // the next piece of work starts without settling
+  bool mustList_ = false;  // no library listed yet: checks list, failures are reported
+  Failed failed_;
   std::shared_ptr<mpd::Connection> connection_;  // the relisting's, while it runs
   std::jthread thread_;                          // last: started once the rest exists
 };
 
 // The refresher of the running program: its libraries go to the loop of `screen`, which puts
 // them in place (TakeNewLibrary), and it hears of the server's changes through ui::PLAYER()
-// for as long as it lives.
+// for as long as it lives. Made before the loop runs, on the thread that runs it.
 class ScreenRefresh {
  public:
+  // How often the loading line's count follows the listing.
+  static constexpr std::chrono::milliseconds kProgressEvery{250};
+
+  // `updated`: as for LibraryRefresher, of the library in use (empty for none yet).
   ScreenRefresh(ui::Application& screen, mpd::Address address, std::string updated);
   ~ScreenRefresh();
   ScreenRefresh(const ScreenRefresh&) = delete;
   ScreenRefresh& operator=(const ScreenRefresh&) = delete;
 
+  // The first library, for a program that starts without one: listed once the loop has
+  // drawn its first frame (whose requests come first at the server), while the folders and
+  // the search show how many songs have come so far. A listing the server refuses goes to
+  // `failed`, on the loop.
+  void ListFirst(LibraryRefresher::Failed failed);
+
  private:
+  // On the loop: the count of songs listed so far, drawn where the loading line shows.
+  void ShowProgress();
+
+  ui::Application& screen_;
   LibraryRefresher refresher_;
+  LoopBeat progress_;
 };
 
 }  // namespace app

@@ -7,6 +7,7 @@
 #include "client/tree_place.h"
 #include "fuzzymatch/fuzzymatch.h"
 #include "globals/globals.h"
+#include "ui/library_load.h"
 #include "views/buff_search_view.h"
 #include "views/file_view.h"
 #include "views/view.h"
@@ -68,6 +69,7 @@ void SwapLibrary(ui::Application& screen, client::IndexedLibrary& listed) {
       client::PlaceOf(*globals::DirTree, browsing ? EntryAt(row) : std::nullopt);
 
   InstallLibrary(listed);
+  ui::LIBRARY().SetReady();
   const client::FoundPlace found = client::FindPlace(globals::SongLibrary->Root(), place);
   globals::DirTree = found.folder;
   // The matches name entries of the old folder: the filter ranks the new one for its text.

@@ -17,7 +17,8 @@ namespace app {
 // globals::ArtistTreeContent): after it `listed` holds the old ones. Nothing is freed.
 void InstallLibrary(client::IndexedLibrary& listed);
 
-// InstallLibrary, and the browser kept where it stood: the file view stays in the same
+// InstallLibrary, the library marked as in (ui::LIBRARY(): the loading line goes), and the
+// browser kept where it stood: the file view stays in the same
 // folder, else the nearest one above it that is still there, with the same entry selected
 // where it is still there (else the row where it stood), the rows scrolled as they were
 // unless the selection would leave the screen; an open live filter ranks the folder's

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "config/config.h"
+#include "main/library_gate.h"
 #include "main/server_gate.h"
 #include "ui/player_state.h"
 
@@ -22,6 +23,7 @@ using Captured = std::pair<MouseAction, std::optional<MouseEvent>>;
 void RunCommand(const CommandTable& commands, std::string_view name,
                 client::NotificationSink& notify) {
   if (NeedsServer(name) && RefusedWhileDown(notify)) return;
+  if (NeedsLibrary(name) && RefusedWhileLoading(notify)) return;
   commands.Run(name);
   ui::PLAYER().Invalidate();
 }

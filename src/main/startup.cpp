@@ -1,10 +1,9 @@
 #include "main/startup.h"
 
-#include <malloc.h>
-
 #include <csignal>
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -13,7 +12,6 @@
 #include "client/files.h"
 #include "client/indexed_library.h"
 #include "client/library.h"
-#include "client/library_filer.h"
 #include "config/config.h"
 #include "config/key_map.h"
 #include "globals/globals.h"
@@ -131,39 +129,22 @@ ui::Application& MakeScreen(render::Renderer& renderer) {
   return screen;
 }
 
-// The library streams in and is filed song by song, beside the reading: the tree, the index
-// and the word list come out of one pass, and the listing is never held whole. The queue
-// and the status travel meanwhile: the main table shows the queue, and a server that will
-// not give its status stops the program here, before the screen depends on it. `updated`
-// becomes the "db_update" the library was listed at.
-bool FileLibrary(mpd::Connection& conn, ui::Application& screen, client::Library& library,
-                 std::string& updated) {
-  client::LibraryFiler filer(library);
-  const LibraryStats stats = AskLibraryStats(conn);
-  updated = stats.updated;
-  auto listed = ListLibrary(conn, filer, stats);
-  if (!listed) return Fail("Could Not Generate the File Map\n", true, listed.error().message);
-  // The last songs are filed while the queue and the status travel.
-  filer.Close();
-
-  views::PLAYLIST_VIEW.Update(*screen.ExpandedView);
-
-  auto status = conn.Run("status");
-  if (!status) return Fail("Could Not Get the MPD Status\n", false, status.error().message);
-  filer.Wait();
-  return true;
-}
-
-// The library, its folder tree and its artist index into globals; `updated` as FileLibrary.
-bool LoadLibrary(mpd::Connection& conn, ui::Application& screen, std::string& updated) {
-  auto library = std::make_unique<client::Library>();
-  if (!FileLibrary(conn, screen, *library, updated)) return false;
-  // The artist index was filed with the tree, so it cannot fail on its own.
-  client::IndexedLibrary indexed = client::IndexLibrary(std::move(library));
+// The globals hold an empty library until the listed one is swapped in, so that what reads
+// them before (the file view's folder, the search bar's words) finds nothing to show.
+void InstallEmptyLibrary() {
+  auto empty = std::make_unique<client::Library>();
+  empty->Finish();
+  client::IndexedLibrary indexed = client::IndexLibrary(std::move(empty));
   InstallLibrary(indexed);
   globals::DirTree = &globals::SongLibrary->Root();
-  // What only reading and filing the listing needed goes back to the system.
-  malloc_trim(0);
+}
+
+// What the first frame shows besides the library: the queue into the main table, and the
+// status, whose refusal stops the program here, before the screen depends on it.
+bool ReadPlayer(mpd::Connection& conn, ui::Application& screen) {
+  views::PLAYLIST_VIEW.Update(*screen.ExpandedView);
+  auto status = conn.Run("status");
+  if (!status) return Fail("Could Not Get the MPD Status\n", false, status.error().message);
   return true;
 }
 
@@ -189,7 +170,6 @@ bool StartRenderer(mpd::Connection& conn, render::Renderer& renderer) {
 void InstallHandlers(mpd::Connection& conn, notify::NotificationServer& notifications,
                      ui::Application& screen) {
   views::SetCurrentView(views::PLAYLIST_VIEW);
-  InstallDrawHook(screen);
 
   FuncMap = MakeFuncMap(conn, notifications, screen);
   config::GenerateKeyMap(FuncMap.Names());
@@ -217,8 +197,8 @@ int Run() {
   ServiceUnhooker unhooker;
   HookRenderer(*renderer);
   ui::Application& screen = MakeScreen(*renderer);
-  std::string updated;
-  if (!LoadLibrary(conn, screen, updated)) return 1;
+  InstallEmptyLibrary();
+  if (!ReadPlayer(conn, screen)) return 1;
 
   notifications = notify::NewNotificationServer();
   notifications->Start();
@@ -227,9 +207,22 @@ int Run() {
   if (!StartRenderer(conn, *renderer)) return 1;
 
   InstallHandlers(conn, *notifications, screen);
-  // From here on the library follows the server's database.
-  ScreenRefresh refresh(screen, conn.address(), std::move(updated));
-  return RunScreen(screen, conn);
+  // From here on the library follows the server's database. The first one is listed beside
+  // the screen; a library already at hand would be put in place here instead (SwapLibrary,
+  // before the loop runs), its "db_update" given to the refresher, and nothing listed.
+  std::optional<core::Error> unlisted;
+  ScreenRefresh refresh(screen, conn.address(), std::string());
+  refresh.ListFirst([&unlisted, &screen](const core::Error& why) {
+    unlisted = why;
+    screen.App->RequestStop();
+  });
+  const int status = RunScreen(screen, conn);
+  // The terminal is restored by now: the lines read as they did before the screen.
+  if (unlisted) {
+    Fail("Could Not Generate the File Map\n", true, unlisted->message);
+    return 1;
+  }
+  return status;
 }
 
 }  // namespace app

@@ -50,6 +50,7 @@ std::vector<core::Result<mpd::Reply>> SongTags(
 void FileView::Update(widgets::Table& table) {
   // While the server is down the rows shown stay as they were: nothing asks it.
   if (!ui::LINK().Up()) return;
+  if (ShowsLoading(*this, table)) return;
   const ViewColors& colors = Colors();
   const int width = table.GetInnerRect().width;
   // With the server's changes reported as they happen, the songs' tags change only with the

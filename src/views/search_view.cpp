@@ -24,6 +24,7 @@ void AddSelected(bool addAndPlay) {
 }  // namespace
 
 void SearchView::Update(widgets::Table& table) {
+  if (ShowsLoading(*this, table)) return;
   const ViewColors& colors = Colors();
 
   table.Clear();

@@ -6,6 +6,7 @@
 #include "globals/globals.h"
 #include "term/style.h"
 #include "ui/app.h"
+#include "ui/library_load.h"
 #include "utils/formatting.h"
 #include "widgets/util.h"
 
@@ -71,6 +72,19 @@ widgets::TableCellPtr GetCell(std::string text, term::Color foreground, bool bol
 
 std::string Column(std::string_view text, int width) {
   return widgets::Escape(utils::GetFormattedString(text, width));
+}
+
+bool ShowsLoading(const View& view, widgets::Table& table) {
+  if (ui::LIBRARY().Ready()) return false;
+  const int width = table.GetInnerRect().width;
+  std::string line = ui::LoadingLine();
+  if (StillShows(view, width, line)) return true;
+  table.Clear();
+  auto cell = GetCell(line, Colors().white, false);
+  cell->SetSelectable(false);
+  table.SetCell(0, 0, std::move(cell));
+  Filled(view, width, std::move(line));
+  return true;
 }
 
 void Send(std::string text) {

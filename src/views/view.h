@@ -93,6 +93,10 @@ widgets::TableCellPtr GetCell(std::string text, term::Color foreground, bool bol
 // escaped so that it shows as it is: the width counts what is shown, not the escapes.
 std::string Column(std::string_view text, int width);
 
+// While the library is still being listed: fills `table` with the loading line alone (not
+// selectable, so that no key acts on it) and returns true. False once the library is in.
+bool ShowsLoading(const View& view, widgets::Table& table);
+
 // Hands `text` to the notification service, if one runs.
 void Send(std::string text);
 

@@ -241,7 +241,23 @@ core::Result<std::unique_ptr<Session>> StartSession(SessionOptions options) {
                                             OnScreen(*session->nalvo, "Volume:")});
       !up)
     return core::Fail(std::string("nalvo drew no screen: ") + up.message());
+  if (!options.waitForLibrary) return session;
+  if (auto in = WaitForLibrary(*session->nalvo); !in)
+    return core::Fail(std::string("nalvo listed no library: ") + in.message());
   return session;
+}
+
+testing::AssertionResult WaitForLibrary(testsupport::PtyTerminal& terminal) {
+  terminal.Type("2");
+  auto in = WaitFrame(terminal, {OnScreen(terminal, "Loading library", false),
+                                 {"an entry in the file view", [&terminal] {
+                                    return Cells(terminal, kTableX, kTableY, 1) != " ";
+                                  }}});
+  if (!in) return in;
+  terminal.Type("1");
+  // The queue's frame follows the key at once; nothing else moves meanwhile.
+  terminal.WaitQuiet();
+  return testing::AssertionSuccess();
 }
 
 }  // namespace e2e

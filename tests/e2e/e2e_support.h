@@ -131,10 +131,19 @@ struct SessionOptions {
   std::vector<std::pair<std::string, std::string>> answers{};
   bool silent = false;           // as PtyOptions::silent
   std::size_t addressSpace = 0;  // as PtyOptions::addressSpace
+  // The library is listed beside the first frame: unless told not to, the session starts
+  // once it is in (the folders shown, then the queue again), as a user who had a look at the
+  // folders first, so that a test's first key that needs the library is never refused.
+  bool waitForLibrary = true;
 };
 
-// Starts the server, runs `prepare`, starts nalvo and waits until its screen is up.
+// Starts the server, runs `prepare`, starts nalvo and waits until its screen is up (and its
+// library is in, see SessionOptions::waitForLibrary).
 core::Result<std::unique_ptr<Session>> StartSession(SessionOptions options = {});
+
+// Shows the file view until the library is in (the loading line gone, some folder or song
+// shown in its place), then the queue again. Fails naming what the last frame lacked.
+testing::AssertionResult WaitForLibrary(testsupport::PtyTerminal& terminal);
 
 // Sends each line to `mpd` in turn; the first failure names its line.
 core::Result<void> Commands(const testsupport::RealMpd& mpd, const std::vector<std::string>& lines);

@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <future>
 #include <mutex>
 #include <string>
@@ -20,6 +21,7 @@
 #include "support/nalvo_session.h"
 #include "support/real_mpd.h"
 #include "support/silent_wav.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -175,6 +177,51 @@ TEST(LibraryRefresh, AReconnectListsAgainOnlyWhenTheDatabaseChanged) {
               step.want);
     EXPECT_EQ(loop.Posted(), posted);
   }
+  EXPECT_EQ(loop.TopLevel(), std::vector<std::string>{"a.flac"});
+}
+
+// The first library: a listing the server refuses while it still answers is reported, and
+// only once.
+TEST(LibraryRefresh, AFirstListingTheServerRefusesIsReported) {
+  FakeMpd fake;
+  fake.OnCommand("listallinfo", FakeMpd::Ack(50, "No such directory"));
+  Loop loop;
+  LibraryRefresher refresher(AddressOf(fake), "", loop.Post(), loop.Swap(), 0ms);
+  std::vector<std::string> failures;
+  refresher.ListNow([&failures](const core::Error& why) { failures.push_back(why.message); });
+  ASSERT_TRUE(Eventually([&] { return loop.Posted() == 1; }));
+  loop.RunNext();
+  ASSERT_EQ(failures.size(), 1u);
+  EXPECT_NE(failures[0].find("No such directory"), std::string::npos) << failures[0];
+  ASSERT_TRUE(Eventually([&] { return refresher.Idle(); }));
+  EXPECT_EQ(loop.TopLevel(), std::vector<std::string>{});
+}
+
+// A server lost in the middle of the first listing is no failure: once it is back, its
+// reconnect ("*") lists again, whatever its "db_update" says, since no library is in hand.
+TEST(LibraryRefresh, AFirstListingCutByALostServerIsListedAgainOnceItIsBack) {
+  testsupport::TempDir dir;
+  const std::string socket = (dir.Path() / "mpd.sock").string();
+  const mpd::Address address = mpd::ComposeAddress("unix", socket, "");
+  auto first = std::make_unique<FakeMpd>(FakeMpd::Options{.unixSocketPath = socket});
+  first->OnCommand("stats", "songs: 1\ndb_update: 1000\n");
+  first->OnCommand("listallinfo", FakeMpd::Silent());
+  Loop loop;
+  LibraryRefresher refresher(address, "", loop.Post(), loop.Swap(), 0ms);
+  bool failed = false;
+  refresher.ListNow([&failed](const core::Error&) { failed = true; });
+  ASSERT_TRUE(first->WaitForReceived("listallinfo \"/\""));
+  first.reset();  // the server goes away mid-listing, and stays away a while
+  ASSERT_TRUE(Eventually([&] { return refresher.Idle(); }));
+  EXPECT_EQ(loop.Posted(), 0u) << "nothing to report, nothing to swap";
+
+  FakeMpd back({.unixSocketPath = socket});
+  back.OnCommand("stats", "songs: 1\ndb_update: 1000\n");
+  back.OnCommand("listallinfo", "file: a.flac\nTitle: A\n");
+  refresher.Changed({"*"});
+  ASSERT_TRUE(Eventually([&] { return loop.Posted() == 1; }));
+  loop.RunNext();
+  EXPECT_FALSE(failed);
   EXPECT_EQ(loop.TopLevel(), std::vector<std::string>{"a.flac"});
 }
 

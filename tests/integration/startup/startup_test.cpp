@@ -10,11 +10,14 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/unique_fd.h"
 #include "support/fake_mpd.h"
 #include "support/nalvo_process.h"
+#include "support/nalvo_session.h"
+#include "support/pty_terminal.h"
 
 namespace {
 
@@ -67,7 +70,7 @@ void ScriptHealthyServer(FakeMpd& mpd) {
 
 // Start-up goes all the way to the screen, which needs a terminal: without one the program
 // says why, prints none of the start-up failure lines, exits non-zero and still says
-// goodbye to the server.
+// goodbye to the server. The library is listed only beside a screen that came up.
 TEST(Startup, WithoutATerminalStopsAtTheScreenAndCloses) {
   FakeMpd mpd;
   ScriptHealthyServer(mpd);
@@ -83,8 +86,21 @@ TEST(Startup, WithoutATerminalStopsAtTheScreenAndCloses) {
             (std::vector<std::string>{"tagtypes \"clear\"",
                                       "tagtypes \"enable\" \"Artist\" \"Album\" \"Title\" "
                                       "\"Track\" \"Disc\"",
-                                      "stats", "listallinfo \"/\"", "playlistinfo", "status",
-                                      "currentsong", "close"}));
+                                      "playlistinfo", "status", "currentsong", "close"}));
+}
+
+// Runs nalvo in a terminal against `mpd` until `line` has been received, then quits it.
+void RunUntilReceived(FakeMpd& mpd, const NalvoHome& home, std::string_view line) {
+  auto nalvo = testsupport::StartNalvo(home);
+  EXPECT_TRUE(mpd.WaitForReceived(line)) << nalvo->Text();
+  EXPECT_TRUE(nalvo->Running()) << "no start-up failure: " << nalvo->Text();
+  nalvo->Type(testsupport::keys::Ctrl('c'));
+  EXPECT_TRUE(nalvo->WaitExit());
+}
+
+std::size_t CountOf(const std::vector<std::string>& lines, std::string_view prefix) {
+  return static_cast<std::size_t>(std::count_if(
+      lines.begin(), lines.end(), [prefix](const std::string& l) { return l.starts_with(prefix); }));
 }
 
 // The library is asked for whole unless the server's song count says its output buffer (as
@@ -112,14 +128,11 @@ TEST(Startup, ALibraryTooLargeForTheServersBufferIsAskedInWindows) {
     NalvoHome home;
     home.WriteMpdConf(std::string("music_directory\t\"/srv/music\"\n") + c.mpdConf);
     home.WriteConfig("toml", TcpConfig(mpd.Port()));
-    auto result = RunNalvo(home);
-    ASSERT_TRUE(result.Exited()) << result.err;
-    ASSERT_TRUE(mpd.WaitForReceived("close"));
-    const auto received = mpd.Received();
-    const auto stats = std::find(received.begin(), received.end(), "stats");
-    ASSERT_NE(stats, received.end());
-    ASSERT_NE(stats + 1, received.end());
-    EXPECT_EQ(stats[1], c.firstAsked);
+    RunUntilReceived(mpd, home, c.firstAsked);
+    // Windows at once: the whole listing is never asked for; else no window is needed.
+    const bool windows = std::string_view(c.firstAsked).starts_with("find");
+    EXPECT_EQ(CountOf(mpd.Received(), "listallinfo"), windows ? 0u : 1u);
+    EXPECT_EQ(CountOf(mpd.Received(), "find"), windows ? 1u : 0u);
   }
 }
 
@@ -131,16 +144,12 @@ TEST(Startup, AServerWithoutTheListingIsReadFolderByFolder) {
   mpd.OnCommand("listallinfo", FakeMpd::Ack(5, "unknown command \"listallinfo\""));
   mpd.OnCommand("lsinfo \"\"", "directory: a\nLast-Modified: 2024-01-01T00:00:00Z\nfile: s.flac\n");
   mpd.OnCommand("lsinfo \"a\"", "file: a/x.mp3\nTitle: X\n");
-  auto result = RunNalvo(HomeFor(TcpConfig(mpd.Port())));
-  ASSERT_TRUE(result.Exited()) << result.err;
-  EXPECT_EQ(result.out, "") << "no start-up failure";
-  ASSERT_TRUE(mpd.WaitForReceived("close"));
-  EXPECT_EQ(mpd.Received(),
-            (std::vector<std::string>{"tagtypes \"clear\"",
-                                      "tagtypes \"enable\" \"Artist\" \"Album\" \"Title\" "
-                                      "\"Track\" \"Disc\"",
-                                      "stats", "listallinfo \"/\"", "lsinfo \"\"", "lsinfo \"a\"",
-                                      "playlistinfo", "status", "currentsong", "close"}));
+  RunUntilReceived(mpd, HomeFor(TcpConfig(mpd.Port())), "lsinfo \"a\"");
+  const auto received = mpd.Received();
+  const auto listing = std::find(received.begin(), received.end(), "listallinfo \"/\"");
+  ASSERT_NE(listing, received.end());
+  const auto top = std::find(listing, received.end(), "lsinfo \"\"");
+  EXPECT_NE(std::find(top, received.end(), "lsinfo \"a\""), received.end());
 }
 
 // Each failing step prints its lines and exits non-zero; once the connection is open the
@@ -154,19 +163,6 @@ TEST(Startup, FailuresPrintTheirLinesAndExitNonZero) {
   };
   const Case cases[] = {
       {"wrong greeting", nullptr, Red("Could Not Connect to MPD Server") + kPortHint, false},
-      {"listing refused",
-       [](FakeMpd& m) {
-         ScriptHealthyServer(m);
-         m.OnCommand("listallinfo", FakeMpd::Ack(50, "No such directory"));
-       },
-       Red("Could Not Generate the File Map") + kPortHint, true},
-      {"a folder refused while the folders are walked",
-       [](FakeMpd& m) {
-         ScriptHealthyServer(m);
-         m.OnCommand("listallinfo", FakeMpd::Ack(5, "unknown command \"listallinfo\""));
-         m.OnCommand("lsinfo", FakeMpd::Ack(50, "No such directory"));
-       },
-       Red("Could Not Generate the File Map") + kPortHint, true},
       {"status refused",
        [](FakeMpd& m) {
          ScriptHealthyServer(m);
@@ -224,18 +220,6 @@ TEST(Startup, TheServersTextReachesTheConsoleHarmless) {
   EXPECT_NE(result.err.find("^[]52;c;aGk=^G^[]0;owned^G^[[2J"), std::string::npos) << result.err;
   for (const char control : {'\x1b', '\x07', '\x9b'})
     EXPECT_EQ(result.err.find(control), std::string::npos) << static_cast<int>(control);
-}
-
-// A listing that never ends meets the size limit (here a setting of 1 MiB) instead of
-// eating all memory, and start-up stops as for any failed listing.
-TEST(Startup, AListingThatNeverEndsMeetsTheSizeLimit) {
-  FakeMpd mpd;
-  ScriptHealthyServer(mpd);
-  mpd.OnCommand("listallinfo", FakeMpd::Stream("file: again/and/again.mp3", 0ms));
-  auto result = RunNalvo(HomeFor(TcpConfig(mpd.Port()) + "MAX_REPLY_MIB = 1\n"));
-  ASSERT_TRUE(result.Exited()) << result.err;
-  EXPECT_EQ(result.out, Red("Could Not Generate the File Map") + kPortHint);
-  EXPECT_NE(result.err.find("larger than 1048576 bytes"), std::string::npos) << result.err;
 }
 
 TEST(Startup, AddressProblemsAreConnectionFailures) {
