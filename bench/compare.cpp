@@ -3,6 +3,8 @@
 // pseudo-terminal, and one table of what each costs:
 //
 //   first frame       from exec until the queue's first song shows
+//   library ready     from exec until the folder view, opened at the first frame, shows the
+//                     library (see library_ready.h)
 //   rss               resident memory once settled (2 s after the first frame)
 //   idle paused/play  the client's CPU over 10 s without a key, the player paused / playing,
 //                     and mpd's CPU over the same seconds
@@ -45,6 +47,7 @@
 #include <vector>
 
 #include "delay_proxy.h"
+#include "library_ready.h"
 #include "raw_client.h"
 #include "support.h"
 #include "support/nalvo_session.h"
@@ -68,6 +71,7 @@ struct Client {
 
 struct Figures {
   double firstFrameMs = 0;
+  double libraryReadyMs = 0;
   double rssMib = 0;
   double idlePausedMs = 0;
   double mpdPausedMs = 0;
@@ -159,6 +163,7 @@ Figures Measure(const Client& client, const bench::QueueServer& server) {
   const auto home = HomeFor(server, server.Mpd().Port());
   const auto start = Clock::now();
   auto terminal = Start(client, server, server.Mpd().Port(), *home, &f.firstFrameMs);
+  f.libraryReadyMs = bench::LibraryReadyMs(*terminal, client.name, start);
   terminal->WaitUntil(
       [&] {
         return Clock::now() - start >=
@@ -324,8 +329,8 @@ ListingFigures ListingMs(const bench::QueueServer& server) {
 }
 
 void PrintRow(const std::string& name, const Figures& f) {
-  std::printf("| %-8s | %8.0f | %7.1f | %6.1f / %6.1f | %6.1f / %6.1f | %7.0f | %6.2f | %6.2f |\n",
-              name.c_str(), f.firstFrameMs, f.rssMib, f.idlePausedMs, f.mpdPausedMs,
+  std::printf("| %-8s | %8.0f | %8.0f | %7.1f | %6.1f / %6.1f | %6.1f / %6.1f | %7.0f | %6.2f | %6.2f |\n",
+              name.c_str(), f.firstFrameMs, f.libraryReadyMs, f.rssMib, f.idlePausedMs, f.mpdPausedMs,
               f.idlePlayingMs, f.mpdPlayingMs, f.ttyBytesPlaying, f.downMs, f.pauseMs);
 }
 
@@ -347,9 +352,9 @@ void Sizes(const std::vector<std::size_t>& sizes, const std::vector<Client>& cli
       std::printf(", in windows of 16,384 songs in %.0f ms; its first \"stats\" took %.0f ms.\n\n",
                   listing.windows, listing.firstStats);
       std::printf(
-          "| client   | first ms | RSS MiB | idle paused ms/10s (mpd) | idle playing ms/10s (mpd) "
+          "| client   | first ms | ready ms | RSS MiB | idle paused ms/10s (mpd) | idle playing ms/10s (mpd) "
           "| tty B/10s | Down ms | pause ms |\n");
-      std::printf("|---|---|---|---|---|---|---|---|\n");
+      std::printf("|---|---|---|---|---|---|---|---|---|\n");
       for (const Client& client : clients) PrintRow(client.name, Measure(client, server));
       std::fflush(stdout);
     }
