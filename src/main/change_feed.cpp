@@ -25,7 +25,12 @@ void ChangeFeed::Start(Reconnector& reconnector) {
   };
   const auto live = [this, id, &reconnector](bool up) {
     ui::PLAYER().SetLive(up);
-    if (!up) return;
+    if (!up) {
+      // No news of changes from here on: the screen follows the server by asking it at each
+      // tick, which a frame sets going.
+      app_.Post([this] { app_.DrawNow(); });
+      return;
+    }
     app_.Post([this, id, &reconnector] {
       if (id == generation_) reconnector.Watching();
     });

@@ -31,14 +31,15 @@ TEST(Reliability, CtrlCEndsTheProgramWhateverTheServerDoes) {
     testsupport::NalvoHome home;
     auto nalvo = StartOnIdleServer(mpd, home, "volume: 50\nrepeat: 0\nrandom: 0\nstate: stop\n");
     ASSERT_TRUE(nalvo->WaitForText("Volume: 50")) << nalvo->Text();
-    // What the shared connection sent: the change watcher's "idle", the library's check of
-    // the database ("stats") and their goodbyes, on connections of their own, may come in
-    // between.
+    // What the shared connection sent: the change watcher's "idle", the library's listing
+    // (its tag limits, "stats", the listing) and its check of the database ("stats"), and
+    // their goodbyes, on connections of their own, may come in between.
     const auto shared = [&mpd] {
       std::vector<std::string> lines = mpd.Received();
-      std::erase(lines, "idle");
-      std::erase(lines, "stats");
-      std::erase(lines, "close");
+      std::erase_if(lines, [](const std::string& line) {
+        return line == "idle" || line == "stats" || line == "close" ||
+               line.starts_with("tagtypes") || line.starts_with("listallinfo");
+      });
       return lines;
     };
     const std::size_t before = shared().size();
