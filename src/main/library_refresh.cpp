@@ -19,11 +19,11 @@
 namespace app {
 namespace {
 
-// How much nicer than the program a relisting's filing thread runs, which does most of its
-// work: on a busy machine the event loop and the server come first. The refresher's own
-// thread keeps the program's priority: it frees old libraries and gives their memory back,
-// holding the allocator's locks, which the loop must never wait for behind a thread that
-// gets no time to run.
+// How much nicer than the program a relisting's filing thread runs (not the first listing's,
+// which the user waits for), which does most of its work: on a busy machine the event loop
+// and the server come first. The refresher's own thread keeps the program's priority: it
+// frees old libraries and gives their memory back, holding the allocator's locks, which the
+// loop must never wait for behind a thread that gets no time to run.
 constexpr int kNicer = 10;
 
 void LowerPriority() {
@@ -153,8 +153,16 @@ LibraryRefresher::Filed LibraryRefresher::List(mpd::Connection& conn, const Libr
   LimitRequests(conn);
   Filed filed;
   filed.library = std::make_unique<client::Library>();
+  // The first library is what the user waits for: it is filed at the program's priority.
+  bool first = false;
+  {
+    std::lock_guard lock(mutex_);
+    first = mustList_;
+  }
   filed.filer = std::make_unique<client::LibraryFiler>(
-      *filed.library, client::LibraryFiler::Options{.stay = true, .onThread = LowerPriority});
+      *filed.library,
+      client::LibraryFiler::Options{.stay = true,
+                                    .onThread = first ? std::function<void()>() : LowerPriority});
   // A failed listing (the server gone, the way out) keeps the library in use, and its
   // "db_update": the next reconnect lists again.
   auto listed = ListLibrary(conn, *filed.filer, stats, &listed_);
