@@ -7,6 +7,7 @@
 #include "globals/globals.h"
 #include "mpd/stored_playlists.h"
 #include "views/prompt.h"
+#include "views/stored_playlists_view.h"
 #include "views/view.h"
 #include "widgets/util.h"
 
@@ -49,13 +50,13 @@ void Save(const std::string& name) {
       [name] {
         if (auto saved = globals::Conn->Run("save", {name}); !saved)
           return Refused("Could Not Save the Queue as " + Shown(name), saved.error());
-        Refill();
+        STORED_PLAYLISTS_VIEW.Changed();
         Send("Playlist Saved : " + Shown(name));
       },
       [name](const std::vector<mpd::StoredPlaylist>& existing) {
         if (auto replaced = mpd::ReplaceWithQueue(*globals::Conn, name, existing); !replaced)
           return Refused("Could Not Replace Playlist " + Shown(name), replaced.error());
-        Refill();
+        STORED_PLAYLISTS_VIEW.Changed();
         Send("Playlist Replaced : " + Shown(name));
       });
 }
@@ -67,13 +68,13 @@ void Rename(const std::string& from, const std::string& to) {
       [from, to] {
         if (auto renamed = globals::Conn->Run("rename", {from, to}); !renamed)
           return Refused("Could Not Rename Playlist " + Shown(from), renamed.error());
-        Refill();
+        STORED_PLAYLISTS_VIEW.Changed();
         Send("Playlist Renamed : " + Shown(to));
       },
       [from, to](const std::vector<mpd::StoredPlaylist>& existing) {
         if (auto renamed = mpd::RenameOver(*globals::Conn, from, to, existing); !renamed)
           return Refused("Could Not Rename Playlist " + Shown(from), renamed.error());
-        Refill();
+        STORED_PLAYLISTS_VIEW.Changed();
         Send("Playlist Renamed : " + Shown(to));
       });
 }
@@ -96,7 +97,7 @@ void AskDeletePlaylist(const std::string& name) {
   AskYesNo("Delete playlist " + Shown(name) + "? (y/n)", [name] {
     if (auto removed = globals::Conn->Run("rm", {name}); !removed)
       return Refused("Could Not Delete Playlist " + Shown(name), removed.error());
-    Refill();
+    STORED_PLAYLISTS_VIEW.Changed();
     Send("Playlist Deleted : " + Shown(name));
   });
 }

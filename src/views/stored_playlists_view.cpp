@@ -23,9 +23,13 @@ namespace {
 
 // What the table shows: the list, or the songs of the playlist `open` names. Row r is entry
 // r of `playlists` or of `songs`, as of the last fill.
+// `listedAt`: while the server's changes come as they happen, the change count the list was
+// read at; the list is read again only once it has grown, so that going back from a playlist
+// or coming back to the view costs no round trip.
 struct Shown {
   std::optional<std::string> open;
   std::vector<mpd::StoredPlaylist> playlists;
+  std::optional<unsigned> listedAt;
   mpd::Reply songs;
 };
 Shown shown;
@@ -83,9 +87,13 @@ core::Result<void> Read() {
     if (!globals::Conn->Connected()) return std::unexpected(songs.error());
     shown.open.reset();
   }
+  const bool live = ui::PLAYER().Live();
+  const unsigned generation = ui::PLAYER().StoredPlaylistsGeneration();
+  if (live && shown.listedAt == generation) return {};
   auto playlists = mpd::ListStoredPlaylists(*globals::Conn);
   if (!playlists) return std::unexpected(playlists.error());
   shown.playlists = std::move(*playlists);
+  shown.listedAt = live ? std::optional(generation) : std::nullopt;
   return {};
 }
 
@@ -190,7 +198,7 @@ void StoredPlaylistsView::DeleteSongFromPlaylist() {
          widgets::Escape(removed.error().message));
     return;
   }
-  Refill();
+  Changed();
 }
 
 void StoredPlaylistsView::Quit() {
@@ -212,6 +220,11 @@ std::optional<std::string> StoredPlaylistsView::SelectedPlaylist() const {
 
 void StoredPlaylistsView::ShowList() {
   shown.open.reset();
+}
+
+void StoredPlaylistsView::Changed() {
+  shown.listedAt.reset();
+  Refill();
 }
 
 void NavigateToStoredPlaylists() {

@@ -4,7 +4,8 @@
 // when it was last changed. Opening one lists its songs as the queue shows its rows; going
 // back selects it again. The list (or the open playlist) is read from the server whenever the
 // table does not already show it, at this width, since the server last reported a change to
-// the stored playlists; while the server's changes do not come as they happen, at every draw.
+// the stored playlists (the list read last is kept for as long); while the server's changes
+// do not come as they happen, at every draw.
 
 #include <optional>
 #include <string>
@@ -33,6 +34,9 @@ class StoredPlaylistsView final : public View {
 
   // The list shows again, not the playlist that was open.
   void ShowList();
+  // This program changed the stored playlists: the next draw reads them again, without
+  // waiting for the server's news of the change.
+  void Changed();
   // The selected playlist's name on the list; nothing inside an open one or on no row.
   std::optional<std::string> SelectedPlaylist() const;
 };
