@@ -123,8 +123,7 @@ double MedianServerMs(const bench::QueueServer& server, const std::string& key) 
   if (key == "5") {
     lines.push_back("listplaylists");
     std::string list = "command_list_ok_begin\n";
-    for (const std::string& name : ThePlaylists().names)
-      list += "listplaylist \"" + name + "\"\n";
+    for (const std::string& name : ThePlaylists().names) list += "listplaylist \"" + name + "\"\n";
     list += "command_list_end";
     lines.push_back(list);
   } else {
@@ -168,15 +167,14 @@ void BM_PlaylistKeyToFrame(benchmark::State& state, const std::string& key) {
       saved = !saved;
       screen.WaitQuiet(100ms, 2s);
     };
-    round = {{"5", list, otherClient},
-             {"1", [&screen] { return RowHas(screen, "Silence 1"); }}};
+    round = {{"5", list, otherClient}, {"1", [&screen] { return RowHas(screen, "Silence 1"); }}};
   } else {
     nalvo->Type("5");
     if (!nalvo->WaitUntil(list, 10s)) bench::Die("no list of playlists:\n" + nalvo->Text());
-    round = {{"l", [&screen, firstTitle] {
-                return RowHas(screen, firstTitle) && !RowHas(screen, " songs");
-              }},
-             {"h", list}};
+    round = {
+        {"l",
+         [&screen, firstTitle] { return RowHas(screen, firstTitle) && !RowHas(screen, " songs"); }},
+        {"h", list}};
   }
   PressRounds(state, *nalvo, key, round);
   state.counters[key + " mpd_ms"] = MedianServerMs(server, key);

@@ -214,10 +214,9 @@ CommandTable MakeFuncMap(mpd::Connection& connection, client::NotificationSink& 
   table.Add("saveQueue", OnQueue(notify, views::AskSaveQueue));
   // Only a playlist of the list has a name to change.
   table.Add("renamePlaylist", [&notify] {
-    const std::optional<std::string> name =
-        views::CurrentView == &views::STORED_PLAYLISTS_VIEW
-            ? views::STORED_PLAYLISTS_VIEW.SelectedPlaylist()
-            : std::nullopt;
+    const std::optional<std::string> name = views::CurrentView == &views::STORED_PLAYLISTS_VIEW
+                                                ? views::STORED_PLAYLISTS_VIEW.SelectedPlaylist()
+                                                : std::nullopt;
     if (!name)
       notify.Send("Not Allowed in this View");
     else

@@ -57,16 +57,18 @@ core::Result<Streamed> Connection::Stream(const Command& command, const EntrySin
                                           std::optional<std::chrono::milliseconds> deadline) {
   if (auto ok = CheckCommand(command); !ok) return std::unexpected(ok.error());
   std::lock_guard lock(mutex_);
-  return Reopening(
-      [&] { return ExchangeLong(command, deadline.value_or(limits_.deadline), sink, Kept::kSongs); });
+  return Reopening([&] {
+    return ExchangeLong(command, deadline.value_or(limits_.deadline), sink, Kept::kSongs);
+  });
 }
 
 core::Result<Streamed> Connection::Browse(const Command& command, const EntrySink& sink,
                                           std::optional<std::chrono::milliseconds> deadline) {
   if (auto ok = CheckCommand(command); !ok) return std::unexpected(ok.error());
   std::lock_guard lock(mutex_);
-  return Reopening(
-      [&] { return ExchangeLong(command, deadline.value_or(limits_.deadline), sink, Kept::kDirectories); });
+  return Reopening([&] {
+    return ExchangeLong(command, deadline.value_or(limits_.deadline), sink, Kept::kDirectories);
+  });
 }
 
 core::Result<Reply> Connection::Playlists(const Command& command) {

@@ -11,8 +11,8 @@ core::Result<std::vector<StoredPlaylist>> ListStoredPlaylists(Connection& connec
   std::vector<StoredPlaylist> playlists;
   playlists.reserve(names->size());
   for (const Attributes& entry : *names)
-    playlists.push_back({std::string(entry.Get("playlist")),
-                         std::string(entry.Get("Last-Modified")), 0});
+    playlists.push_back(
+        {std::string(entry.Get("playlist")), std::string(entry.Get("Last-Modified")), 0});
   std::ranges::sort(playlists, {}, &StoredPlaylist::name);
   if (!withCounts) return playlists;
   std::vector<Command> counts;
@@ -56,16 +56,15 @@ core::Result<void> ReplaceWithQueue(Connection& connection, const std::string& n
     return {};
   }
   const std::string staging = StagingName(name, existing);
-  if (auto saved = connection.Run("save", {staging}); !saved)
-    return std::unexpected(saved.error());
+  if (auto saved = connection.Run("save", {staging}); !saved) return std::unexpected(saved.error());
   if (auto removed = connection.Run("rm", {name}); !removed) {
     // The old playlist stays as it was; the copy goes.
     (void)connection.Run("rm", {staging});
     return std::unexpected(removed.error());
   }
   if (auto renamed = connection.Run("rename", {staging, name}); !renamed)
-    return std::unexpected(core::Error{renamed.error().message + " (the queue is saved as " +
-                                       staging + ")"});
+    return std::unexpected(
+        core::Error{renamed.error().message + " (the queue is saved as " + staging + ")"});
   return {};
 }
 
@@ -79,8 +78,8 @@ core::Result<void> RenameOver(Connection& connection, const std::string& from,
     return std::unexpected(renamed.error());
   }
   if (auto removed = connection.Run("rm", {aside}); !removed)
-    return std::unexpected(core::Error{removed.error().message + " (the old playlist is kept as " +
-                                       aside + ")"});
+    return std::unexpected(
+        core::Error{removed.error().message + " (the old playlist is kept as " + aside + ")"});
   return {};
 }
 

@@ -63,9 +63,10 @@ void FillList(widgets::Table& table, int width) {
   int row = 0;
   for (const mpd::StoredPlaylist& playlist : shown.playlists) {
     table.SetCell(row, 0, GetCell(Column(playlist.name, width / 2), colors.yellow, true));
-    table.SetCell(row, 1, GetCell(Column(SongsText(playlist.songs), width / 4), colors.purple, false));
-    table.SetCell(row, 2, GetCell(widgets::Escape(ModifiedText(playlist.lastModified)),
-                                  colors.green, false));
+    table.SetCell(row, 1,
+                  GetCell(Column(SongsText(playlist.songs), width / 4), colors.purple, false));
+    table.SetCell(
+        row, 2, GetCell(widgets::Escape(ModifiedText(playlist.lastModified)), colors.green, false));
     ++row;
   }
 }
@@ -171,8 +172,8 @@ void StoredPlaylistsView::AddToPlaylist() {
   if (const mpd::Attributes* song = SelectedSong()) {
     const std::string file(song->Get("file"));
     if (auto added = globals::Conn->Run("add", {file}); !added)
-      Send("Could not add " + widgets::Escape(file) + " to the Playlist: " +
-           widgets::Escape(added.error().message));
+      Send("Could not add " + widgets::Escape(file) +
+           " to the Playlist: " + widgets::Escape(added.error().message));
     return;
   }
   const std::optional<std::string> name = SelectedPlaylist();

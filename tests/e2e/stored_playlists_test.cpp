@@ -84,13 +84,14 @@ TEST(StoredPlaylists, SaveListAppendOpenRemovePlayAndDelete) {
   nalvo.Type("S");
   ASSERT_TRUE(WaitFrame(nalvo, {OnScreen(nalvo, "Save queue as")}));
   nalvo.Type("mix\r");
-  EXPECT_TRUE(WaitFrame(nalvo, {Notice(nalvo, "Playlist Saved : mix"), OnScreen(nalvo, "Search"),
-                                Lists(mpd, "listplaylist mix",
-                                      "file: P/Song 1.mp3;file: P/Song 2.mp3;file: P/Song 3.mp3;")}));
+  EXPECT_TRUE(
+      WaitFrame(nalvo, {Notice(nalvo, "Playlist Saved : mix"), OnScreen(nalvo, "Search"),
+                        Lists(mpd, "listplaylist mix",
+                              "file: P/Song 1.mp3;file: P/Song 2.mp3;file: P/Song 3.mp3;")}));
 
   nalvo.Type("5");
-  EXPECT_TRUE(WaitFrame(nalvo, {TableRow(nalvo, 0, "mix", true, kYellow), OnScreen(nalvo, "3 songs"),
-                                OnScreen(nalvo, "Playlists")}));
+  EXPECT_TRUE(WaitFrame(nalvo, {TableRow(nalvo, 0, "mix", true, kYellow),
+                                OnScreen(nalvo, "3 songs"), OnScreen(nalvo, "Playlists")}));
   nalvo.Type("a");
   EXPECT_TRUE(WaitFrame(nalvo, {Notice(nalvo, "Playlist Added : mix")}));
   EXPECT_NE(Listed(mpd, "status").find("playlistlength: 6"), std::string::npos);
@@ -100,9 +101,9 @@ TEST(StoredPlaylists, SaveListAppendOpenRemovePlayAndDelete) {
   ASSERT_TRUE(WaitFrame(nalvo, {TableRow(nalvo, 0, "Song 1", true, kGreen),
                                 TableRow(nalvo, 2, "Song 3", false, kGreen)}));
   nalvo.Type("d");
-  EXPECT_TRUE(WaitFrame(nalvo, {TableRow(nalvo, 0, "Song 2", true, kGreen),
-                                Lists(mpd, "listplaylist mix",
-                                      "file: P/Song 2.mp3;file: P/Song 3.mp3;")}));
+  EXPECT_TRUE(
+      WaitFrame(nalvo, {TableRow(nalvo, 0, "Song 2", true, kGreen),
+                        Lists(mpd, "listplaylist mix", "file: P/Song 2.mp3;file: P/Song 3.mp3;")}));
   // "a" appends the selected song alone; Enter queues the next and plays it.
   nalvo.Type("a");
   EXPECT_TRUE(WaitFrame(nalvo, {{"7 songs queued", [&mpd] {
@@ -117,7 +118,8 @@ TEST(StoredPlaylists, SaveListAppendOpenRemovePlayAndDelete) {
 
   // Back on the list, the playlist selected, its count as it is now.
   nalvo.Type("h");
-  EXPECT_TRUE(WaitFrame(nalvo, {TableRow(nalvo, 0, "mix", true, kYellow), OnScreen(nalvo, "2 songs")}));
+  EXPECT_TRUE(
+      WaitFrame(nalvo, {TableRow(nalvo, 0, "mix", true, kYellow), OnScreen(nalvo, "2 songs")}));
 
   // Deleting asks first: no keeps it, yes deletes it.
   nalvo.Type("d");
@@ -126,15 +128,15 @@ TEST(StoredPlaylists, SaveListAppendOpenRemovePlayAndDelete) {
   EXPECT_TRUE(WaitFrame(nalvo, {OnScreen(nalvo, "Delete playlist", false),
                                 Lists(mpd, "listplaylists", "playlist: mix;")}));
   nalvo.Type("dy");
-  EXPECT_TRUE(WaitFrame(nalvo, {Notice(nalvo, "Playlist Deleted : mix"),
-                                OnScreen(nalvo, "2 songs", false),
-                                Lists(mpd, "listplaylists", "")}));
+  EXPECT_TRUE(
+      WaitFrame(nalvo, {Notice(nalvo, "Playlist Deleted : mix"), OnScreen(nalvo, "2 songs", false),
+                        Lists(mpd, "listplaylists", "")}));
 }
 
 TEST(StoredPlaylists, ATakenNameIsReplacedOnlyOnYesAndRenamingEscapesNames) {
   testsupport::TempDir playlists;
-  auto session = StartSession(WithPlaylists(
-      playlists, {"add \"P/Song 1.mp3\"", "save \"mix\"", "clear", "add \"P\""}));
+  auto session = StartSession(
+      WithPlaylists(playlists, {"add \"P/Song 1.mp3\"", "save \"mix\"", "clear", "add \"P\""}));
   ASSERT_TRUE(session) << session.error().message;
   PtyTerminal& nalvo = *(*session)->nalvo;
   const RealMpd& mpd = *(*session)->mpd;
@@ -153,10 +155,11 @@ TEST(StoredPlaylists, ATakenNameIsReplacedOnlyOnYesAndRenamingEscapesNames) {
   nalvo.Type("mix\r");
   ASSERT_TRUE(WaitFrame(nalvo, {OnScreen(nalvo, "Replace playlist mix? (y/n)")}));
   nalvo.Type("y");
-  EXPECT_TRUE(WaitFrame(nalvo, {Notice(nalvo, "Playlist Replaced : mix"),
-                                Lists(mpd, "listplaylists", "playlist: mix;"),
-                                Lists(mpd, "listplaylist mix",
-                                      "file: P/Song 1.mp3;file: P/Song 2.mp3;file: P/Song 3.mp3;")}));
+  EXPECT_TRUE(WaitFrame(
+      nalvo,
+      {Notice(nalvo, "Playlist Replaced : mix"), Lists(mpd, "listplaylists", "playlist: mix;"),
+       Lists(mpd, "listplaylist mix",
+             "file: P/Song 1.mp3;file: P/Song 2.mp3;file: P/Song 3.mp3;")}));
 
   // A name with a markup look shows as it is, on the list and in the notice.
   nalvo.Type("5");

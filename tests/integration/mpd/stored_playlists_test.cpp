@@ -63,11 +63,17 @@ struct StepCase {
 TEST(StoredPlaylists, ReplacingNeverLosesTheOldPlaylist) {
   const StepCase cases[] = {
       {"with the save mode", "OK MPD 0.24.0", nullptr, {"save \"mix\" \"replace\""}, true},
-      {"an older server", "OK MPD 0.23.5", nullptr,
-       {"save \"mix.saving\"", "rm \"mix\"", "rename \"mix.saving\" \"mix\""}, true},
+      {"an older server",
+       "OK MPD 0.23.5",
+       nullptr,
+       {"save \"mix.saving\"", "rm \"mix\"", "rename \"mix.saving\" \"mix\""},
+       true},
       {"a refused copy", "OK MPD 0.23.5", "save", {"save \"mix.saving\""}, false},
-      {"a refused removal", "OK MPD 0.23.5", "rm \"mix\"",
-       {"save \"mix.saving\"", "rm \"mix\"", "rm \"mix.saving\""}, false},
+      {"a refused removal",
+       "OK MPD 0.23.5",
+       "rm \"mix\"",
+       {"save \"mix.saving\"", "rm \"mix\"", "rm \"mix.saving\""},
+       false},
   };
   for (const StepCase& c : cases) {
     SCOPED_TRACE(c.what);
@@ -87,10 +93,16 @@ TEST(StoredPlaylists, ReplacingNeverLosesTheOldPlaylist) {
 // Renaming over an existing playlist moves it aside first and back when the rename is refused.
 TEST(StoredPlaylists, RenamingOverAPlaylistPutsItBackOnARefusal) {
   const StepCase cases[] = {
-      {"accepted", "OK MPD 0.23.5", nullptr,
-       {"rename \"b\" \"b.saving\"", "rename \"a\" \"b\"", "rm \"b.saving\""}, true},
-      {"refused", "OK MPD 0.23.5", "rename \"a\"",
-       {"rename \"b\" \"b.saving\"", "rename \"a\" \"b\"", "rename \"b.saving\" \"b\""}, false},
+      {"accepted",
+       "OK MPD 0.23.5",
+       nullptr,
+       {"rename \"b\" \"b.saving\"", "rename \"a\" \"b\"", "rm \"b.saving\""},
+       true},
+      {"refused",
+       "OK MPD 0.23.5",
+       "rename \"a\"",
+       {"rename \"b\" \"b.saving\"", "rename \"a\" \"b\"", "rename \"b.saving\" \"b\""},
+       false},
   };
   for (const StepCase& c : cases) {
     SCOPED_TRACE(c.what);

@@ -31,8 +31,8 @@ TEST(KeyTables, BuiltInBindingsAndNames) {
       {'x', "toggleCrossfade"},     {13, "showChildrenContent"},
       {'o', "jumpToPlaying"},       {'K', "moveSongUp"},
       {'J', "moveSongDown"},        {'i', "showSongInfo"},
-      {config::kF1Code, "showHelp"}, {'5', "navigateToPlaylists"},
-      {'S', "saveQueue"},           {'R', "renamePlaylist"}};
+      {'5', "navigateToPlaylists"}, {'S', "saveQueue"},
+      {'R', "renamePlaylist"},      {config::kF1Code, "showHelp"}};
   for (auto [code, command] : someBindings) EXPECT_EQ(KEY_MAP.at(code), command) << code;
 }
 
