@@ -34,10 +34,11 @@ struct KeyBinding {
 
 // The built-in bindings, in the order they are made: the first 21 are the original commands;
 // the playback keys after them were chosen to collide with none of these and none of the main
-// table's own keys (j k h l g G), and so were the queue's and the help's after those. Enter
+// table's own keys (j k h l g G), and so were the queue's and the help's after those, and the
+// stored playlists' after them. Enter
 // plays or opens as "l" does, as in other players. KEY_MAP starts from this table and so does
 // the usage text, so the two never disagree.
-inline constexpr std::array<KeyBinding, 32> BUILT_IN_KEYS{{
+inline constexpr std::array<KeyBinding, 35> BUILT_IN_KEYS{{
     {'l', "showChildrenContent"},
     {'p', "togglePlayBack"},
     {'h', "showParentContent"},
@@ -70,6 +71,9 @@ inline constexpr std::array<KeyBinding, 32> BUILT_IN_KEYS{{
     {'J', "moveSongDown"},
     {'i', "showSongInfo"},
     {kF1Code, "showHelp"},
+    {'5', "navigateToPlaylists"},
+    {'S', "saveQueue"},
+    {'R', "renamePlaylist"},
 }};
 
 // Fills SPECIAL_KEYS, then KEY_MAP with the built-in bindings. Called by Init.

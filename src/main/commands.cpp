@@ -12,6 +12,8 @@
 #include "views/file_view.h"
 #include "views/playlist_view.h"
 #include "views/search_view.h"
+#include "views/stored_playlist_edits.h"
+#include "views/stored_playlists_view.h"
 #include "views/view.h"
 
 namespace app {
@@ -208,6 +210,18 @@ CommandTable MakeFuncMap(mpd::Connection& connection, client::NotificationSink& 
   table.Add("moveSongDown", OnQueue(notify, [] { views::PLAYLIST_VIEW.MoveSelectedSong(+1); }));
   table.Add("showSongInfo", [&conn, &notify, &screen] { ShowSongInfo(screen, conn, notify); });
   table.Add("showHelp", [&screen] { ShowHelp(screen); });
+  table.Add("navigateToPlaylists", views::NavigateToStoredPlaylists);
+  table.Add("saveQueue", OnQueue(notify, views::AskSaveQueue));
+  // Only a playlist of the list has a name to change.
+  table.Add("renamePlaylist", [&notify] {
+    const std::optional<std::string> name = views::CurrentView == &views::STORED_PLAYLISTS_VIEW
+                                                ? views::STORED_PLAYLISTS_VIEW.SelectedPlaylist()
+                                                : std::nullopt;
+    if (!name)
+      notify.Send("Not Allowed in this View");
+    else
+      views::AskRenamePlaylist(*name);
+  });
   return table;
 }
 

@@ -17,7 +17,8 @@ namespace app {
 
 // The navigation command of each row of the navigation bar, top to bottom.
 inline constexpr const char* kNavbarCommands[] = {"navigateToPlaylist", "navigateToFiles",
-                                                  "navigateToMostPlayed", "navigateToSearch"};
+                                                  "navigateToMostPlayed", "navigateToSearch",
+                                                  "navigateToPlaylists"};
 
 // A position in seconds as "seekcur" takes it: whole seconds as an integer, otherwise to the
 // millisecond without trailing zeros ("100", "94.872").

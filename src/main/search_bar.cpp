@@ -6,6 +6,7 @@
 #include "utils/formatting.h"
 #include "views/buff_search_view.h"
 #include "views/file_view.h"
+#include "views/prompt.h"
 #include "views/search_view.h"
 #include "views/view.h"
 #include "widgets/util.h"
@@ -56,7 +57,7 @@ void OnEscape(ui::Application& screen) {
 std::vector<std::string> Suggestions(const ui::Application& screen,
                                      const std::vector<std::string_view>& words,
                                      const std::string& text) {
-  if (Showing("BuffSearchView")) return {};
+  if (Showing("BuffSearchView") || views::PromptOpen()) return {};
   if (text.empty() || text == " " || text == "  ") return {};
   const int width = screen.SearchBar->GetRect().width;
   std::vector<std::string> suggestions;
@@ -73,12 +74,16 @@ void InstallSearchBarHandlers(ui::Application& screen, const std::vector<std::st
   bar.SetAutocompleteFunc(
       [&screen, &words](const std::string& text) { return Suggestions(screen, words, text); });
   bar.SetDoneFunc([&screen, &notify](term::Key key) {
-    if (key == term::Key::kEnter)
+    // A question in the bar takes its answer; no search runs.
+    if (views::PromptOpen())
+      views::PromptDone(key);
+    else if (key == term::Key::kEnter)
       OnEnter(screen, notify);
     else if (key == term::Key::kEscape)
       OnEscape(screen);
   });
   bar.SetChangedFunc([&screen](const std::string& text) {
+    if (views::PromptOpen()) return views::PromptChanged(text);
     if (!Showing("BuffSearchView")) return;
     globals::Matches = fuzzymatch::FindFrom(text, client::FileNodes(globals::DirTree->Children()));
     // Each key ranks the folder anew: the best matches show, the best one selected.

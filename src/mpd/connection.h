@@ -17,6 +17,7 @@
 // costs only the entry it stands in: the reply is cut there, the connection opened anew.
 // Destroying the connection sends "close" and closes the socket.
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <initializer_list>
@@ -128,6 +129,13 @@ class Connection {
   core::Result<Streamed> Browse(const Command& command, const EntrySink& sink,
                                 std::optional<std::chrono::milliseconds> deadline = {});
 
+  // Run for a listing of stored playlists ("listplaylists"): one entry per playlist, from its
+  // "playlist" line (its name) to the next, songs and directories left out.
+  core::Result<Reply> Playlists(const Command& command);
+
+  // The protocol version the server greeted with ({0, 23, 5}); zeros while not connected.
+  std::array<unsigned, 3> ServerVersion();
+
   // The whole object that `command` gives for the song at library path `uri`, read chunk by
   // chunk as the server sends it, each request naming the offset reached, until the announced
   // size is in. Empty when the server has none (a reply without "binary", or of size 0). An
@@ -226,9 +234,11 @@ class Connection {
   core::Result<Streamed> ExchangeOnce(const Command& command, std::chrono::milliseconds deadline,
                                       const EntrySink& sink);
   // The same for a long list, read past libmpdclient in large chunks; its errors read as
-  // Exchange's would. `withDirectories`: as Browse.
+  // Exchange's would. What the entries are: songs (Stream), songs and directories (Browse),
+  // or stored playlists (Playlists).
+  enum class Kept { kSongs, kDirectories, kPlaylists };
   core::Result<Streamed> ExchangeLong(const Command& command, std::chrono::milliseconds deadline,
-                                      const EntrySink& sink, bool withDirectories);
+                                      const EntrySink& sink, Kept kept);
   // Sends `commands` as one list and reads their replies into `results` (indexed as
   // `commands`) up to the first refusal. Returns how many commands got a result, refused one
   // included; fails when the connection does. ExchangeListOnce: on the current socket alone.

@@ -3,6 +3,14 @@
 namespace mpd {
 
 void EntryGatherer::Pair(std::string_view key, std::string_view value) {
+  if (playlists_) {
+    if (key == "file" || key == "directory" || key == "playlist") {
+      HandOver();
+      skipping_ = key != "playlist";
+    }
+    if (!skipping_) entry_.Add(key, value);
+    return;
+  }
   if (key == "file" || (withDirectories_ && key == "directory")) {
     listing_ = true;
     skipping_ = false;

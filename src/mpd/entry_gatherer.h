@@ -22,6 +22,8 @@ using EntrySink = std::function<void(Attributes& entry)>;
 // follow it ("Last-Modified", ...). A reply that starts with some other key (status,
 // stats) is one entry, and there "playlist" is the queue version, an ordinary attribute.
 // `withDirectories`: directory entries are kept too, each an entry of its own.
+// Playlists: only the stored playlists of a listing ("listplaylists", "lsinfo") are kept,
+// each an entry of its own that starts at its "playlist" line; songs and directories go.
 //
 // Used by the one thread reading the reply; the sink runs on it.
 class EntryGatherer {
@@ -30,6 +32,10 @@ class EntryGatherer {
       : sink_(sink), withDirectories_(withDirectories) {}
   // The sink is borrowed, so it must outlive the gatherer.
   EntryGatherer(EntrySink&&, bool = false) = delete;
+
+  // Gathers the stored playlists of a listing instead of its songs.
+  struct Playlists {};
+  EntryGatherer(const EntrySink& sink, Playlists) : sink_(sink), playlists_(true) {}
 
   void Pair(std::string_view key, std::string_view value);
 
@@ -45,7 +51,8 @@ class EntryGatherer {
 
   Attributes entry_;
   const EntrySink& sink_;
-  bool withDirectories_;
+  bool withDirectories_ = false;
+  bool playlists_ = false;
   std::size_t handed_ = 0;
   bool listing_ = false;   // an entry key has been seen
   bool skipping_ = false;  // inside a directory or playlist entry

@@ -57,16 +57,36 @@ core::Result<Streamed> Connection::Stream(const Command& command, const EntrySin
                                           std::optional<std::chrono::milliseconds> deadline) {
   if (auto ok = CheckCommand(command); !ok) return std::unexpected(ok.error());
   std::lock_guard lock(mutex_);
-  return Reopening(
-      [&] { return ExchangeLong(command, deadline.value_or(limits_.deadline), sink, false); });
+  return Reopening([&] {
+    return ExchangeLong(command, deadline.value_or(limits_.deadline), sink, Kept::kSongs);
+  });
 }
 
 core::Result<Streamed> Connection::Browse(const Command& command, const EntrySink& sink,
                                           std::optional<std::chrono::milliseconds> deadline) {
   if (auto ok = CheckCommand(command); !ok) return std::unexpected(ok.error());
   std::lock_guard lock(mutex_);
-  return Reopening(
-      [&] { return ExchangeLong(command, deadline.value_or(limits_.deadline), sink, true); });
+  return Reopening([&] {
+    return ExchangeLong(command, deadline.value_or(limits_.deadline), sink, Kept::kDirectories);
+  });
+}
+
+core::Result<Reply> Connection::Playlists(const Command& command) {
+  if (auto ok = CheckCommand(command); !ok) return std::unexpected(ok.error());
+  Reply reply;
+  const EntrySink collect = [&reply](Attributes& entry) { reply.push_back(std::move(entry)); };
+  std::lock_guard lock(mutex_);
+  auto read =
+      Reopening([&] { return ExchangeLong(command, limits_.deadline, collect, Kept::kPlaylists); });
+  if (!read) return std::unexpected(read.error());
+  return reply;
+}
+
+std::array<unsigned, 3> Connection::ServerVersion() {
+  std::lock_guard lock(mutex_);
+  if (!conn_) return {0, 0, 0};
+  const unsigned* version = mpd_connection_get_server_version(conn_.get());
+  return {version[0], version[1], version[2]};
 }
 
 core::Result<std::vector<std::string>> Connection::Idle() {
@@ -110,14 +130,16 @@ core::Result<Streamed> Connection::ExchangeOnce(const Command& command,
 
 core::Result<Streamed> Connection::ExchangeLong(const Command& command,
                                                 std::chrono::milliseconds deadline,
-                                                const EntrySink& sink, bool withDirectories) {
+                                                const EntrySink& sink, Kept kept) {
   if (!conn_) return NotConnected();
   mpd_connection* c = conn_.get();
   const int fd = mpd_connection_get_fd(c);
   watchdog_.Arm(fd, deadline);
   LineReader reader(fd, std::chrono::milliseconds(TimeoutMs(timeout_)));
   TakeReadAhead(c, reader);
-  EntryGatherer gatherer(sink, withDirectories);
+  EntryGatherer gatherer = kept == Kept::kPlaylists
+                               ? EntryGatherer(sink, EntryGatherer::Playlists{})
+                               : EntryGatherer(sink, kept == Kept::kDirectories);
   const LineReader::Status sent = reader.Write(CommandLine(command) + '\n');
   const ListingRead read = sent == LineReader::Status::kLine
                                ? ReadListing(reader, gatherer, limits_.maxReplyBytes)

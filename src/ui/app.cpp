@@ -55,6 +55,7 @@ std::shared_ptr<Application> NewApplication(widgets::Application::ScreenFactory 
   navbar->SetCell(1, 0, widgets::NewTableCell("Files"));
   navbar->SetCell(2, 0, widgets::NewTableCell("Most Played"));
   navbar->SetCell(3, 0, widgets::NewTableCell("Search"));
+  navbar->SetCell(4, 0, widgets::NewTableCell("Playlists"));
 
   auto searchNavFlex = widgets::NewFlex();
   searchNavFlex->SetDirection(widgets::FlexRow);

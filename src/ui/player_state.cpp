@@ -13,6 +13,7 @@ void PlayerState::SetLive(bool live) {
 void PlayerState::Changed(const std::vector<std::string>& what) {
   for (const std::string& part : what) {
     if (part == "database" || part == "update" || part == "*") ++library_;
+    if (part == "stored_playlist" || part == "*") ++storedPlaylists_;
   }
   Invalidate();
   std::lock_guard lock(listenerMutex_);

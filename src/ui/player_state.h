@@ -63,6 +63,9 @@ class PlayerState {
 
   // A number that grows whenever the library may have changed ("database", "update", "*").
   unsigned LibraryGeneration() const { return library_; }
+  // A number that grows whenever the stored playlists may have changed ("stored_playlist",
+  // "*").
+  unsigned StoredPlaylistsGeneration() const { return storedPlaylists_; }
 
  private:
   std::atomic<bool> live_{false};
@@ -70,6 +73,7 @@ class PlayerState {
   std::atomic<bool> timeStale_{true};  // the playing song's time moved
   std::atomic<bool> playing_{false};
   std::atomic<unsigned> library_{0};
+  std::atomic<unsigned> storedPlaylists_{0};
   std::mutex listenerMutex_;  // held while the listener runs, so that unhooking waits for it
   ChangeListener listener_;
   Replies replies_;

@@ -42,8 +42,8 @@ std::vector<Condition> LayoutOf(const testsupport::PtyTerminal& nalvo, int W, in
   layout.push_back(CellsShow(nalvo, 0, 0, 8, "┌Search─"));
   // The navigation bar's entries, one a row from the top of its inner area; the first is
   // selected (white behind it), the others are not.
-  const char* entries[] = {"PlayList", "Files", "Most Played", "Search"};
-  for (int i = 0; i < 4; ++i) {
+  const char* entries[] = {"PlayList", "Files", "Most Played", "Search", "Playlists"};
+  for (int i = 0; i < 5; ++i) {
     const std::string entry = entries[i];
     layout.push_back(CellsShow(nalvo, 1, 4 + i, static_cast<int>(entry.size()), entry));
     layout.push_back({"\"" + entry + "\"" + (i == 0 ? " selected" : " not selected"), [&nalvo, i] {

@@ -48,7 +48,7 @@ TEST_F(ConfigInit, BuildsTheDefaultsInOrder) {
                       "DEFAULT_IMAGE_PATH", "CACHE_DIR", "LASTFM_API_URL", "MAX_REPLY_MIB",
                       "MPD_OUTPUT_BUFFER_KIB", "MOUSE", "CROSSFADE", "RECONNECT_SECONDS",
                       "COVER_ART_PROTOCOL"}));
-  EXPECT_EQ(config::KEY_MAP.size(), 32u);
+  EXPECT_EQ(config::KEY_MAP.size(), 35u);
 }
 
 // No configuration file at all: the message, and every lookup answers from the defaults.

@@ -20,7 +20,7 @@ using config_test::TempDir;
 TEST(KeyTables, BuiltInBindingsAndNames) {
   config::BuildKeyTables();
   EXPECT_EQ(config::SPECIAL_KEYS.size(), 19u);
-  EXPECT_EQ(KEY_MAP.size(), 32u);
+  EXPECT_EQ(KEY_MAP.size(), 35u);
   const std::pair<std::int32_t, const char*> someBindings[] = {
       {108, "showChildrenContent"}, {78, "previousSong"},
       {45, "decreaseVolume"},       {61, "increaseVolume"},
@@ -31,7 +31,8 @@ TEST(KeyTables, BuiltInBindingsAndNames) {
       {'x', "toggleCrossfade"},     {13, "showChildrenContent"},
       {'o', "jumpToPlaying"},       {'K', "moveSongUp"},
       {'J', "moveSongDown"},        {'i', "showSongInfo"},
-      {config::kF1Code, "showHelp"}};
+      {'5', "navigateToPlaylists"}, {'S', "saveQueue"},
+      {'R', "renamePlaylist"},      {config::kF1Code, "showHelp"}};
   for (auto [code, command] : someBindings) EXPECT_EQ(KEY_MAP.at(code), command) << code;
 }
 
