@@ -41,12 +41,13 @@ struct LibraryRefresher::Handoff {
   bool abandoned = false;
 };
 
-LibraryRefresher::LibraryRefresher(mpd::Address address, std::string updated, Post post,
-                                   Swap swap, std::chrono::milliseconds settle)
+LibraryRefresher::LibraryRefresher(mpd::Address address, std::string updated, Post post, Swap swap,
+                                   std::chrono::milliseconds settle, Listed listed)
     : address_(std::move(address)),
       updated_(std::move(updated)),
       post_(std::move(post)),
       swap_(std::move(swap)),
+      listed_(std::move(listed)),
       settle_(settle),
       thread_([this](std::stop_token stop) { Run(stop); }) {}
 
@@ -111,6 +112,7 @@ void LibraryRefresher::Refresh(Work work, std::stop_token stop) {
   if (!filed.library) return;
 
   client::IndexedLibrary listed = client::IndexLibrary(std::move(filed.library));
+  if (listed_) listed_(listed, stats);
   const bool swapped = HandOver(listed, stop);
   if (swapped) {
     updated_ = stats.updated;
@@ -160,11 +162,13 @@ bool LibraryRefresher::Track(std::shared_ptr<mpd::Connection> conn, std::stop_to
   return true;
 }
 
-ScreenRefresh::ScreenRefresh(ui::Application& screen, mpd::Address address, std::string updated)
+ScreenRefresh::ScreenRefresh(ui::Application& screen, mpd::Address address, std::string updated,
+                             LibraryRefresher::Listed onListed)
     : refresher_(
           std::move(address), std::move(updated),
           [app = screen.App.get()](std::function<void()> f) { app->Post(std::move(f)); },
-          [&screen](client::IndexedLibrary& listed) { TakeNewLibrary(screen, listed); }) {
+          [&screen](client::IndexedLibrary& listed) { TakeNewLibrary(screen, listed); },
+          LibraryRefresher::kSettle, std::move(onListed)) {
   ui::PLAYER().SetChangeListener(
       [this](const std::vector<std::string>& what) { refresher_.Changed(what); });
 }

@@ -43,6 +43,9 @@ class LibraryRefresher {
   using Post = std::function<void(std::function<void()>)>;
   // Puts `listed` in place of the library in use, leaving it the old one.
   using Swap = std::function<void(client::IndexedLibrary& listed)>;
+  // Hears of each library listed, before it goes to the loop (to keep it on disk).
+  using Listed =
+      std::function<void(const client::IndexedLibrary& listed, const LibraryStats& stats)>;
 
   // How long the relisting connection may take to connect (the way out does not wait for it).
   static constexpr std::chrono::milliseconds kConnectTimeout{1'000};
@@ -53,9 +56,10 @@ class LibraryRefresher {
 
   // Lists from the server at `address`, whose database was last updated at `updated` (as
   // "stats" said before the library in use was listed), and hands each new library to `swap`
-  // through `post`. Each piece of work starts `settle` after the change that asked for it.
+  // through `post`, telling `listed` first. Each piece of work starts `settle` after the
+  // change that asked for it.
   LibraryRefresher(mpd::Address address, std::string updated, Post post, Swap swap,
-                   std::chrono::milliseconds settle = kSettle);
+                   std::chrono::milliseconds settle = kSettle, Listed listed = {});
   ~LibraryRefresher();
   LibraryRefresher(const LibraryRefresher&) = delete;
   LibraryRefresher& operator=(const LibraryRefresher&) = delete;
@@ -99,6 +103,7 @@ class LibraryRefresher {
   std::unique_ptr<client::LibraryFiler> filerInUse_;
   const Post post_;
   const Swap swap_;
+  const Listed listed_;
   const std::chrono::milliseconds settle_;
   mutable std::mutex mutex_;  // guards what follows
   std::condition_variable_any wake_;
@@ -109,11 +114,12 @@ class LibraryRefresher {
 };
 
 // The refresher of the running program: its libraries go to the loop of `screen`, which puts
-// them in place (TakeNewLibrary), and it hears of the server's changes through ui::PLAYER()
-// for as long as it lives.
+// them in place (TakeNewLibrary), after `onListed` heard of them, and it hears of the
+// server's changes through ui::PLAYER() for as long as it lives.
 class ScreenRefresh {
  public:
-  ScreenRefresh(ui::Application& screen, mpd::Address address, std::string updated);
+  ScreenRefresh(ui::Application& screen, mpd::Address address, std::string updated,
+                LibraryRefresher::Listed onListed = {});
   ~ScreenRefresh();
   ScreenRefresh(const ScreenRefresh&) = delete;
   ScreenRefresh& operator=(const ScreenRefresh&) = delete;

@@ -19,6 +19,7 @@
 #include "globals/globals.h"
 #include "main/commands.h"
 #include "main/key_handler.h"
+#include "main/library_cache.h"
 #include "main/library_listing.h"
 #include "main/library_refresh.h"
 #include "main/library_swap.h"
@@ -131,35 +132,49 @@ ui::Application& MakeScreen(render::Renderer& renderer) {
   return screen;
 }
 
-// The library streams in and is filed song by song, beside the reading: the tree, the index
-// and the word list come out of one pass, and the listing is never held whole. The queue
-// and the status travel meanwhile: the main table shows the queue, and a server that will
-// not give its status stops the program here, before the screen depends on it. `updated`
-// becomes the "db_update" the library was listed at.
-bool FileLibrary(mpd::Connection& conn, ui::Application& screen, client::Library& library,
-                 std::string& updated) {
-  client::LibraryFiler filer(library);
-  const LibraryStats stats = AskLibraryStats(conn);
-  updated = stats.updated;
-  auto listed = ListLibrary(conn, filer, stats);
-  if (!listed) return Fail("Could Not Generate the File Map\n", true, listed.error().message);
-  // The last songs are filed while the queue and the status travel.
-  filer.Close();
-
+// The main table shows the queue, and a server that will not give its status stops the
+// program here, before the screen depends on it.
+bool ShowQueueAndStatus(mpd::Connection& conn, ui::Application& screen) {
   views::PLAYLIST_VIEW.Update(*screen.ExpandedView);
 
   auto status = conn.Run("status");
   if (!status) return Fail("Could Not Get the MPD Status\n", false, status.error().message);
+  return true;
+}
+
+// The library streams in and is filed song by song, beside the reading: the tree, the index
+// and the word list come out of one pass, and the listing is never held whole. The queue
+// and the status travel meanwhile.
+bool FileLibrary(mpd::Connection& conn, ui::Application& screen, client::Library& library,
+                 const LibraryStats& stats) {
+  client::LibraryFiler filer(library);
+  auto listed = ListLibrary(conn, filer, stats);
+  if (!listed) return Fail("Could Not Generate the File Map\n", true, listed.error().message);
+  // The last songs are filed while the queue and the status travel.
+  filer.Close();
+  if (!ShowQueueAndStatus(conn, screen)) return false;
   filer.Wait();
   return true;
 }
 
-// The library, its folder tree and its artist index into globals; `updated` as FileLibrary.
-bool LoadLibrary(mpd::Connection& conn, ui::Application& screen, std::string& updated) {
-  auto library = std::make_unique<client::Library>();
-  if (!FileLibrary(conn, screen, *library, updated)) return false;
-  // The artist index was filed with the tree, so it cannot fail on its own.
-  client::IndexedLibrary indexed = client::IndexLibrary(std::move(library));
+// The library, its folder tree and its artist index into globals: the one kept on disk when
+// the server's database is still the one it was listed from, else listed now and kept.
+// `updated` becomes the "db_update" the library was listed at.
+bool LoadLibrary(mpd::Connection& conn, ui::Application& screen, LibraryCache& cache,
+                 std::string& updated) {
+  const LibraryStats stats = AskLibraryStats(conn);
+  updated = stats.updated;
+  client::IndexedLibrary indexed;
+  if (auto kept = cache.Read(stats)) {
+    indexed = std::move(*kept);
+    if (!ShowQueueAndStatus(conn, screen)) return false;
+  } else {
+    auto library = std::make_unique<client::Library>();
+    if (!FileLibrary(conn, screen, *library, stats)) return false;
+    // The artist index was filed with the tree, so it cannot fail on its own.
+    indexed = client::IndexLibrary(std::move(library));
+    cache.Keep(indexed, stats);
+  }
   InstallLibrary(indexed);
   globals::DirTree = &globals::SongLibrary->Root();
   // What only reading and filing the listing needed goes back to the system.
@@ -217,8 +232,10 @@ int Run() {
   ServiceUnhooker unhooker;
   HookRenderer(*renderer);
   ui::Application& screen = MakeScreen(*renderer);
+  // Before the refresher, which keeps what it lists in it.
+  LibraryCache libraryCache(conn.address());
   std::string updated;
-  if (!LoadLibrary(conn, screen, updated)) return 1;
+  if (!LoadLibrary(conn, screen, libraryCache, updated)) return 1;
 
   notifications = notify::NewNotificationServer();
   notifications->Start();
@@ -228,7 +245,11 @@ int Run() {
 
   InstallHandlers(conn, *notifications, screen);
   // From here on the library follows the server's database.
-  ScreenRefresh refresh(screen, conn.address(), std::move(updated));
+  ScreenRefresh refresh(
+      screen, conn.address(), std::move(updated),
+      [&libraryCache](const client::IndexedLibrary& listed, const LibraryStats& stats) {
+        libraryCache.Keep(listed, stats);
+      });
   return RunScreen(screen, conn);
 }
 
