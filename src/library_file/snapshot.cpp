@@ -1,10 +1,10 @@
 #include "library_file/snapshot.h"
 
+#include <bit>
 #include <cstring>
 #include <limits>
 #include <new>
 #include <string_view>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -15,11 +15,47 @@ namespace {
 
 using client::FileNode;
 
-// The tree in file order, with each node's index (from 1) for the songs to name.
+// Each node's index in the file (from 1), for the songs to name: an open-addressed table
+// keyed by the node's address, one probe and one cache line a look-up for the most part. A
+// library's hundred thousand songs are looked up here, where a node-based map spends several
+// times as long chasing its buckets.
+class NodeIndex {
+ public:
+  explicit NodeIndex(const std::vector<const FileNode*>& nodes)
+      : slots_(std::bit_ceil(nodes.size() * 2 + 2)), shift_(64 - std::countr_zero(slots_.size())) {
+    for (std::size_t i = 0; i < nodes.size(); ++i) {
+      std::size_t at = SlotOf(nodes[i]);
+      while (slots_[at].node != nullptr) at = (at + 1) & (slots_.size() - 1);
+      slots_[at] = {nodes[i], static_cast<std::uint32_t>(i + 1)};
+    }
+  }
+
+  // 0 for a node that is not in the tree.
+  std::uint32_t Find(const FileNode* node) const {
+    for (std::size_t at = SlotOf(node); slots_[at].node != nullptr;
+         at = (at + 1) & (slots_.size() - 1))
+      if (slots_[at].node == node) return slots_[at].index;
+    return 0;
+  }
+
+ private:
+  struct Slot {
+    const FileNode* node = nullptr;
+    std::uint32_t index = 0;
+  };
+  std::size_t SlotOf(const FileNode* node) const {
+    return static_cast<std::size_t>(
+        (reinterpret_cast<std::uintptr_t>(node) * 0x9E3779B97F4A7C15ULL) >> shift_);
+  }
+
+  std::vector<Slot> slots_;
+  int shift_;
+};
+
+// The tree in file order.
 struct Tree {
   std::vector<const FileNode*> nodes;
   std::vector<NodeRecord> records;
-  std::unordered_map<const FileNode*, std::uint32_t> index;
   std::uint64_t textSize = 0;
 };
 
@@ -50,7 +86,6 @@ Tree WalkTree(const FileNode& root) {
     tree.nodes.push_back(node);
     tree.records.push_back(
         {parent, Size32(node->Path()), same ? kSameTitle : Size32(node->Title())});
-    tree.index.emplace(node, index);
     tree.textSize += node->Path().size() + (same ? 0 : node->Title().size());
     pushChildren(*node, index);
   }
@@ -108,7 +143,7 @@ void FillText(Filler& out, const Tree& tree, const client::ArtistTree& artists) 
 }
 
 // False when a song's node is not in the tree, which a finished library never has.
-bool FillIndex(Filler& out, const Tree& tree, const client::ArtistTree& artists) {
+bool FillIndex(Filler& out, const NodeIndex& index, const client::ArtistTree& artists) {
   for (const auto& [artist, albums] : artists)
     out.PutRecord(ArtistRecord{Size32(artist), static_cast<std::uint32_t>(albums.size())});
   for (const auto& [artist, albums] : artists)
@@ -117,9 +152,9 @@ bool FillIndex(Filler& out, const Tree& tree, const client::ArtistTree& artists)
   for (const auto& [artist, albums] : artists)
     for (const auto& [album, entry] : albums)
       for (const client::Song& song : entry.Songs) {
-        const auto found = tree.index.find(song.File);
-        if (found == tree.index.end()) return false;
-        out.PutRecord(SongRecord{found->second, song.Disc, song.Track});
+        const std::uint32_t node = index.Find(song.File);
+        if (node == 0) return false;
+        out.PutRecord(SongRecord{node, song.Disc, song.Track});
       }
   return true;
 }
@@ -157,7 +192,7 @@ core::Result<Mapping> MakeSnapshot(const client::IndexedLibrary& library, const 
   out.Put(stamp.updated);
   FillText(out, tree, library.artists);
   out.Put(tree.records.data(), tree.records.size() * sizeof(NodeRecord));
-  if (!FillIndex(out, tree, library.artists))
+  if (!FillIndex(out, NodeIndex(tree.nodes), library.artists))
     return std::unexpected(core::Error{"a song of the index is not in the tree"});
   std::memcpy(bytes.data(), &header, sizeof header);
   header.checksum = Checksum(bytes.subspan(kSealedFrom));
