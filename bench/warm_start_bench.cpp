@@ -1,6 +1,6 @@
 // A start on a 100,000-song library whose file is kept from an earlier run, against an mpd
 // with default settings: the real nalvo binary with a private home in a 200×60
-// pseudo-terminal, from exec until the file view shows the library's first folder ("2" is
+// pseudo-terminal, from exec until the file view shows the library's folders ("2" is
 // typed at once; the key waits in the terminal until the program reads it). The same with no
 // file (the listing, and the file made and written, as a first start does), for comparison.
 // Then the resident memory once the warm start has settled (budget: 30 MiB).
@@ -29,13 +29,15 @@ using namespace std::chrono_literals;
 
 constexpr std::size_t kSongs = 100'000;
 
-// A server over the generated library, a home pointed at it, and the first folder's name as
-// the file view shows it (its leading ASCII part: the rest is wide text).
+// What every artist's folder of the generated library is named with, and nothing else on
+// the screen before the library is in.
+constexpr const char* kFolderMark = "Nº 0";
+
+// A server over the generated library, and a home pointed at it.
 struct Setup {
   testsupport::TempDir dir;
   std::unique_ptr<testsupport::RealMpd> mpd;
   testsupport::NalvoHome home;
-  std::string firstFolder;
 
   std::filesystem::path Kept() const { return home.Path() / ".cache" / "nalvo"; }
 };
@@ -47,11 +49,6 @@ void SetUp(Setup& s) {
   if (!server) Die(server.error().message);
   s.mpd = std::move(*server);
   testsupport::ConnectHomeTo(s.home, *s.mpd);
-  const std::string artist = testsupport::GenerateSongs(1).front().artist;
-  std::size_t ascii = 0;
-  while (ascii < artist.size() && static_cast<unsigned char>(artist[ascii]) < 0x80) ++ascii;
-  s.firstFolder = artist.substr(0, ascii);
-  if (s.firstFolder.size() < 3) Die("the first folder's name is not ASCII enough: " + artist);
 }
 
 // Set up once for every benchmark of the run.
@@ -69,11 +66,11 @@ testsupport::PtyOptions Terminal() {
   return terminal;
 }
 
-// Starts nalvo, opens the file view and waits for the library's first folder.
+// Starts nalvo, opens the file view and waits for the library's folders.
 std::unique_ptr<testsupport::PtyTerminal> StartBrowsing(const Setup& setup) {
   auto nalvo = testsupport::StartNalvo(setup.home, Terminal());
   nalvo->Type("2");
-  if (!nalvo->WaitForText(setup.firstFolder, 60s))
+  if (!nalvo->WaitForText(kFolderMark, 60s))
     Die("no library in the file view; the screen shows:\n" + nalvo->Text());
   return nalvo;
 }

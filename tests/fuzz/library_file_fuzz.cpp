@@ -16,6 +16,7 @@
 #include "library_file/checksum.h"
 #include "library_file/format.h"
 #include "library_file/reader.h"
+#include "library_file/snapshot.h"
 
 namespace {
 
@@ -46,14 +47,19 @@ void Seal(std::vector<std::byte>& file) {
   std::memcpy(file.data(), &header, sizeof header);
 }
 
-// Walks what was read: every node's texts and every song's node.
-void Use(const client::IndexedLibrary& library) {
+// Walks what was read (every song's node and texts), and writes it again: a library read
+// back makes a file that reads back the same.
+void Use(const client::IndexedLibrary& library, const library_file::Stamp& stamp) {
   std::size_t bytes = 0;
   for (const auto& [artist, albums] : library.artists)
     for (const auto& [album, entry] : albums)
       for (const client::Song& song : entry.Songs) bytes += song.Uri().size() + song.Title().size();
   for (std::string_view word : library.words) bytes += word.size();
   if (bytes == SIZE_MAX) std::abort();
+  auto again = library_file::Snapshot(library, stamp);
+  if (!again) std::abort();
+  auto reread = library_file::Read(again->Bytes(), stamp);
+  if (!reread || reread->words.size() != library.words.size()) std::abort();
 }
 
 }  // namespace
@@ -62,8 +68,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::vector<std::byte> file(size);
   if (size > 0) std::memcpy(file.data(), data, size);
   const library_file::Stamp stamp = StampOf(file);
-  if (auto library = library_file::Read(file, stamp)) Use(*library);
+  if (auto library = library_file::Read(file, stamp)) Use(*library, stamp);
   Seal(file);
-  if (auto library = library_file::Read(file, stamp)) Use(*library);
+  if (auto library = library_file::Read(file, stamp)) Use(*library, stamp);
   return 0;
 }
