@@ -7,6 +7,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -45,6 +46,8 @@ void BM_StartUp_DefaultSettings(benchmark::State& state) {
     state.PauseTiming();
     nalvo->Type(testsupport::keys::Ctrl('c'));
     if (!nalvo->WaitExit() || nalvo->ExitCode() != 0) Die("nalvo did not quit cleanly");
+    // Every start a first one: without the library kept by the last (warm_start_bench).
+    std::filesystem::remove_all(home.Path() / ".cache" / "nalvo");
     state.ResumeTiming();
   }
 }

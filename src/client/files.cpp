@@ -17,6 +17,11 @@ FileNode& FileNode::AddChildren(std::string_view path, std::string_view title) {
   return *children_->back();
 }
 
+void FileNode::ReserveChildren(std::size_t count) {
+  if (!children_) children_ = std::make_unique<ChildList>();
+  children_->reserve(count);
+}
+
 void FileNode::Settle() {
   if (children_) children_->shrink_to_fit();
 }

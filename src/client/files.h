@@ -43,6 +43,10 @@ class FileNode {
   // passes texts it keeps).
   FileNode& AddChildren(std::string_view path, std::string_view title);
 
+  // Makes room for `count` children, for a tree rebuilt whose sizes are known beforehand:
+  // the list is then allocated once, at its final size.
+  void ReserveChildren(std::size_t count);
+
   // The full MPD URI ("a/b/x.mp3", no leading "/"): the parent's, then "/" (left out after
   // an empty segment, such as the root's), then Path. For a song it equals the song's "file"
   // value. Made on demand from the segments, which the tree keeps once each.

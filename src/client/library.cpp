@@ -13,6 +13,9 @@ struct Library::Building {
 Library::Library()
     : root_(std::make_unique<FileNode>()), building_(std::make_unique<Building>(*this)) {}
 
+Library::Library(TextStore text, std::unique_ptr<FileNode> root, std::size_t songs)
+    : text_(std::move(text)), root_(std::move(root)), songs_(songs) {}
+
 Library::~Library() = default;
 
 void Library::Add(const mpd::Attributes& song) {

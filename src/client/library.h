@@ -24,6 +24,9 @@ namespace client {
 class Library {
  public:
   Library();
+  // A finished library made of parts read back from disk: the texts of `root`'s tree are
+  // views of `text`. Its artist index is kept apart by the caller.
+  Library(TextStore text, std::unique_ptr<FileNode> root, std::size_t songs);
   ~Library();
   Library(const Library&) = delete;
   Library& operator=(const Library&) = delete;

@@ -84,6 +84,9 @@ core::Result<void> Init() {
   // terminal draws itself (the APC graphics protocol, then sixel), else symbols; or one of
   // "x11", "kitty", "sixel", "iterm", "symbols", "none".
   defaults.emplace_back("COVER_ART_PROTOCOL", Value{std::string("auto")});
+  // The library is kept on disk after each listing, and read back at the next start when the
+  // server's database has not changed since; false neither reads nor writes it.
+  defaults.emplace_back("LIBRARY_CACHE", Value{true});
 
   BuildKeyTables();
   return {};

@@ -45,12 +45,15 @@ struct LibraryRefresher::Handoff {
   bool abandoned = false;
 };
 
-LibraryRefresher::LibraryRefresher(mpd::Address address, std::string updated, Post post,
-                                   Swap swap, std::chrono::milliseconds settle)
+LibraryRefresher::LibraryRefresher(mpd::Address address, std::string updated, Post post, Swap swap,
+                                   std::chrono::milliseconds settle, OnListed onListed,
+                                   ReadKept readKept)
     : address_(std::move(address)),
       updated_(std::move(updated)),
       post_(std::move(post)),
       swap_(std::move(swap)),
+      onListed_(std::move(onListed)),
+      readKept_(std::move(readKept)),
       settle_(settle),
       thread_([this](std::stop_token stop) { Run(stop); }) {}
 
@@ -120,6 +123,12 @@ void LibraryRefresher::Refresh(Work work, std::stop_token stop) {
   conn->SetTimeout(mpd::Connection::kDefaultTimeout);
   if (!Track(conn, stop)) return;
   const LibraryStats stats = AskLibraryStats(*conn);
+  if (auto kept = Kept(stats)) {
+    Track(nullptr, stop);
+    conn.reset();
+    PutInPlace(*kept, stats, nullptr, stop);
+    return;
+  }
   Filed filed;
   core::Error failure;
   const bool list = work == Work::kList || stats.updated != updated_;
@@ -133,18 +142,33 @@ void LibraryRefresher::Refresh(Work work, std::stop_token stop) {
   }
 
   client::IndexedLibrary listed = client::IndexLibrary(std::move(filed.library));
-  const bool swapped = HandOver(listed, stop);
-  if (swapped) {
+  if (onListed_) onListed_(listed, stats);
+  PutInPlace(listed, stats, std::move(filed.filer), stop);
+}
+
+std::optional<client::IndexedLibrary> LibraryRefresher::Kept(const LibraryStats& stats) {
+  if (!readKept_) return std::nullopt;
+  {
+    std::lock_guard lock(mutex_);
+    if (!mustList_) return std::nullopt;
+  }
+  return readKept_(stats);
+}
+
+void LibraryRefresher::PutInPlace(client::IndexedLibrary& library, const LibraryStats& stats,
+                                  std::unique_ptr<client::LibraryFiler> filer,
+                                  std::stop_token stop) {
+  if (HandOver(library, stop)) {
     updated_ = stats.updated;
-    std::swap(filerInUse_, filed.filer);
+    std::swap(filerInUse_, filer);
     std::lock_guard lock(mutex_);
     mustList_ = false;
     failed_ = nullptr;
   }
   // The library left over goes first, then the thread of its filer, and the memory they
   // held goes back to the system: off the loop, which never waits for it.
-  listed = {};
-  filed.filer.reset();
+  library = {};
+  filer.reset();
   malloc_trim(0);
 }
 
@@ -216,12 +240,19 @@ bool LibraryRefresher::Track(std::shared_ptr<mpd::Connection> conn, std::stop_to
   return true;
 }
 
-ScreenRefresh::ScreenRefresh(ui::Application& screen, mpd::Address address, std::string updated)
+ScreenRefresh::ScreenRefresh(ui::Application& screen, mpd::Address address, std::string updated,
+                             LibraryCache* cache)
     : screen_(screen),
       refresher_(
           std::move(address), std::move(updated),
           [app = screen.App.get()](std::function<void()> f) { app->Post(std::move(f)); },
-          [&screen](client::IndexedLibrary& listed) { TakeNewLibrary(screen, listed); }),
+          [&screen](client::IndexedLibrary& listed) { TakeNewLibrary(screen, listed); },
+          LibraryRefresher::kSettle,
+          cache == nullptr ? LibraryRefresher::OnListed()
+                           : [cache](const client::IndexedLibrary& listed,
+                                     const LibraryStats& stats) { cache->Keep(listed, stats); },
+          cache == nullptr ? LibraryRefresher::ReadKept()
+                           : [cache](const LibraryStats& stats) { return cache->Read(stats); }),
       progress_(
           *screen.App, kProgressEvery, [] { return !ui::LIBRARY().Ready(); },
           [this] { ShowProgress(); }) {

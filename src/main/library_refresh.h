@@ -32,6 +32,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -39,6 +40,7 @@
 #include "client/indexed_library.h"
 #include "client/library_filer.h"
 #include "core/error.h"
+#include "main/library_cache.h"
 #include "main/library_listing.h"
 #include "main/loop_beat.h"
 #include "mpd/connection.h"
@@ -55,6 +57,13 @@ class LibraryRefresher {
   // Told, through `post`, why the first library could not be listed from a server that still
   // answers (it refused the listing, or the listing outgrew the most a reply may hold).
   using Failed = std::function<void(const core::Error& why)>;
+  // Hears of each library listed, before it goes to the loop (to keep it on disk).
+  using OnListed =
+      std::function<void(const client::IndexedLibrary& listed, const LibraryStats& stats)>;
+  // The library kept from an earlier run for the database `stats` describes, if any: taken
+  // in place of the first listing.
+  using ReadKept =
+      std::function<std::optional<client::IndexedLibrary>(const LibraryStats& stats)>;
 
   // How long the relisting connection may take to connect (the way out does not wait for it).
   static constexpr std::chrono::milliseconds kConnectTimeout{1'000};
@@ -65,9 +74,11 @@ class LibraryRefresher {
 
   // Lists from the server at `address`, whose database was last updated at `updated` (as
   // "stats" said before the library in use was listed), and hands each new library to `swap`
-  // through `post`. Each piece of work starts `settle` after the change that asked for it.
+  // through `post`, telling `onListed` first. Each piece of work starts `settle` after the
+  // change that asked for it. The first library comes from `readKept` when it has one.
   LibraryRefresher(mpd::Address address, std::string updated, Post post, Swap swap,
-                   std::chrono::milliseconds settle = kSettle);
+                   std::chrono::milliseconds settle = kSettle, OnListed onListed = {},
+                   ReadKept readKept = {});
   ~LibraryRefresher();
   LibraryRefresher(const LibraryRefresher&) = delete;
   LibraryRefresher& operator=(const LibraryRefresher&) = delete;
@@ -106,6 +117,12 @@ class LibraryRefresher {
   void Refresh(Work work, std::stop_token stop);
   // The library listed on `conn`; none when the listing failed, with why in `failure`.
   Filed List(mpd::Connection& conn, const LibraryStats& stats, core::Error& failure);
+  // The first library as kept from an earlier run for the database `stats` describes.
+  std::optional<client::IndexedLibrary> Kept(const LibraryStats& stats);
+  // Hands `library`, of the database `stats` describes and filed by `filer` (none for a
+  // kept one), to the loop, and lets go of what is left over off the loop.
+  void PutInPlace(client::IndexedLibrary& library, const LibraryStats& stats,
+                  std::unique_ptr<client::LibraryFiler> filer, std::stop_token stop);
   // A listing failed with `why` while the first library is still to come: reported, unless
   // the server no longer answers (then its comeback lists again).
   void FirstListingFailed(const core::Error& why, std::stop_token stop);
@@ -124,6 +141,8 @@ class LibraryRefresher {
   std::atomic<std::size_t> listed_{0};
   const Post post_;
   const Swap swap_;
+  const OnListed onListed_;
+  const ReadKept readKept_;
   const std::chrono::milliseconds settle_;
   mutable std::mutex mutex_;  // guards what follows
   std::condition_variable_any wake_;
@@ -138,14 +157,18 @@ class LibraryRefresher {
 
 // The refresher of the running program: its libraries go to the loop of `screen`, which puts
 // them in place (TakeNewLibrary), and it hears of the server's changes through ui::PLAYER()
-// for as long as it lives. Made before the loop runs, on the thread that runs it.
+// for as long as it lives, after `onListed` heard of them. Made before the loop runs, on the
+// thread that runs it.
 class ScreenRefresh {
  public:
   // How often the loading line's count follows the listing.
   static constexpr std::chrono::milliseconds kProgressEvery{250};
 
   // `updated`: as for LibraryRefresher, of the library in use (empty for none yet).
-  ScreenRefresh(ui::Application& screen, mpd::Address address, std::string updated);
+  // `cache` (none: no cache) gives the first library when it kept one of the server's
+  // database, and keeps every library listed.
+  ScreenRefresh(ui::Application& screen, mpd::Address address, std::string updated,
+                LibraryCache* cache = nullptr);
   ~ScreenRefresh();
   ScreenRefresh(const ScreenRefresh&) = delete;
   ScreenRefresh& operator=(const ScreenRefresh&) = delete;

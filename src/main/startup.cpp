@@ -17,6 +17,7 @@
 #include "globals/globals.h"
 #include "main/commands.h"
 #include "main/key_handler.h"
+#include "main/library_cache.h"
 #include "main/library_listing.h"
 #include "main/library_refresh.h"
 #include "main/library_swap.h"
@@ -207,11 +208,12 @@ int Run() {
   if (!StartRenderer(conn, *renderer)) return 1;
 
   InstallHandlers(conn, *notifications, screen);
-  // From here on the library follows the server's database. The first one is listed beside
-  // the screen; a library already at hand would be put in place here instead (SwapLibrary,
-  // before the loop runs), its "db_update" given to the refresher, and nothing listed.
+  // From here on the library follows the server's database. The first one comes beside the
+  // screen: from the cache when it kept the server's database as it is, else listed (and
+  // kept).
+  LibraryCache libraryCache(conn.address());
   std::optional<core::Error> unlisted;
-  ScreenRefresh refresh(screen, conn.address(), std::string());
+  ScreenRefresh refresh(screen, conn.address(), std::string(), &libraryCache);
   refresh.ListFirst([&unlisted, &screen](const core::Error& why) {
     unlisted = why;
     screen.App->RequestStop();

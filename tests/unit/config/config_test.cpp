@@ -47,7 +47,7 @@ TEST_F(ConfigInit, BuildsTheDefaultsInOrder) {
                       "IMAGE_WIDTH_EXTRA_Y", "NETWORK_TYPE", "NETWORK_ADDRESS", "MUSIC_DIRECTORY",
                       "DEFAULT_IMAGE_PATH", "CACHE_DIR", "LASTFM_API_URL", "MAX_REPLY_MIB",
                       "MPD_OUTPUT_BUFFER_KIB", "MOUSE", "CROSSFADE", "RECONNECT_SECONDS",
-                      "COVER_ART_PROTOCOL"}));
+                      "COVER_ART_PROTOCOL", "LIBRARY_CACHE"}));
   EXPECT_EQ(config::KEY_MAP.size(), 35u);
 }
 
