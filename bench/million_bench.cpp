@@ -215,14 +215,14 @@ void BM_EveryKeyToFrame(benchmark::State& state) {
     TimeKey(
         *nalvo,
         {"filter / q", "/q", [](const PtyTerminal& t) { return !Shows(t, kTableY, kFirstFolder); },
-         testsupport::keys::kEscape, atTop},
+         std::string(testsupport::keys::kEscape), atTop},
         samples);
     // The search bar: one character, its suggestions over the whole library's words.
     nalvo->Type("?");
     Expect(
         *nalvo, [&] { return nalvo->Row(kBarRow).starts_with("║"); }, "the search bar's focus");
     TimeKey(*nalvo,
-            {"search char", "e", suggestions, testsupport::keys::kBackspace,
+            {"search char", "e", suggestions, std::string(testsupport::keys::kBackspace),
              [&](const PtyTerminal& t) { return !suggestions(t); }},
             samples);
     nalvo->Type(testsupport::keys::kEscape);
