@@ -103,7 +103,8 @@ QueueServer::QueueServer(QueueOptions options) {
   const auto start = std::chrono::steady_clock::now();
   auto started = testsupport::RealMpd::Start({.musicDirectory = music,
                                               .database = dir_.Path() / "db",
-                                              .extraConfig = std::move(options.mpdConfig)});
+                                              .extraConfig = std::move(options.mpdConfig),
+                                              .startTimeout = std::chrono::seconds(600)});
   if (!started) Die(started.error().message);
   mpdStartMs_ =
       std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
