@@ -23,6 +23,8 @@
 //
 //   bench/compare                  every case
 //   bench/compare 1000             only the 1,000-song library
+//   bench/compare 1000000          only the 1,000,000-song library, in a large collection's
+//                                  shape (see library_database.h); slow, so not in "every case"
 //   bench/compare burst            only the key burst on a 50,000-song queue
 //   bench/compare distant          only the server behind a delaying proxy
 //   bench/compare 100000 nalvo     one case, one client (while working on it)
@@ -334,15 +336,33 @@ void PrintRow(const std::string& name, const Figures& f) {
               f.idlePlayingMs, f.mpdPlayingMs, f.ttyBytesPlaying, f.downMs, f.pauseMs);
 }
 
+// The server of one table: `size` songs, the first 2,000 queued; `large`: an output buffer
+// that takes the whole listing (256 MiB, a KiB a song from a million on). A million songs
+// have the shape of a large collection, to which the smaller libraries' even shape would
+// give too few artists and folders.
+bench::QueueOptions ServerOptions(std::size_t size, bool large) {
+  constexpr std::size_t kMillion = 1'000'000;
+  std::vector<std::string> config;
+  if (large)  // KiB
+    config.push_back("max_output_buffer_size \"" +
+                     std::to_string(std::max<std::size_t>(262'144, size)) + "\"");
+  return {.length = size,
+          .queued = std::min<std::size_t>(size, 2'000),
+          .playable = 1,
+          .mpdConfig = config,
+          .shape = size >= kMillion ? testsupport::LibraryShape::kVaried
+                                    : testsupport::LibraryShape::kEven};
+}
+
+// mpd's own start: loading the database, mostly.
+void PrintServerStart(const bench::QueueServer& server) {
+  std::printf("mpd loaded the database and greeted after %.0f ms.\n\n", server.MpdStartMs());
+}
+
 void Sizes(const std::vector<std::size_t>& sizes, const std::vector<Client>& clients) {
   for (const std::size_t size : sizes) {
     for (const bool large : {false, true}) {
-      std::vector<std::string> config;
-      if (large) config.push_back("max_output_buffer_size \"262144\"");  // KiB
-      bench::QueueServer server({.length = size,
-                                 .queued = std::min<std::size_t>(size, 2'000),
-                                 .playable = 1,
-                                 .mpdConfig = config});
+      bench::QueueServer server(ServerOptions(size, large));
       const ListingFigures listing = ListingMs(server);
       std::printf("\n### %zu songs, %s output buffer\n\n", size, large ? "a large" : "the default");
       if (listing.whole >= 0)
@@ -351,6 +371,7 @@ void Sizes(const std::vector<std::size_t>& sizes, const std::vector<Client>& cli
         std::printf("mpd refuses the whole listing after %.0f ms", listing.refused);
       std::printf(", in windows of 16,384 songs in %.0f ms; its first \"stats\" took %.0f ms.\n\n",
                   listing.windows, listing.firstStats);
+      PrintServerStart(server);
       std::printf(
           "| client   | first ms | ready ms | RSS MiB | idle paused ms/10s (mpd) | idle playing ms/10s (mpd) "
           "| tty B/10s | Down ms | pause ms |\n");

@@ -5,7 +5,8 @@
 //   maps: the difference is what parsing costs;
 // - the listing from a server with default settings, which refuses the whole listing:
 //   ListAllSongs end to end, next to what the refusal alone costs and to the raw transfer of
-//   the same parts.
+//   the same parts; and the same parts asked one after another, each once the last is parsed
+//   (as before the next window was asked for ahead).
 //
 // Times are wall-clock: most of the work happens in the server process.
 
@@ -114,6 +115,32 @@ void FileTheListing(benchmark::State& state, const RealMpd& server, bool windows
   state.counters["songs"] = static_cast<double>(songs);
 }
 
+// The same windows one after another, each asked for once the last is parsed: how the
+// windows were read before the next was asked for ahead.
+void BM_FileTheListing_WindowsOneByOne(benchmark::State& state) {
+  auto conn = Open(*Library().standard);
+  std::size_t songs = 0;
+  for (auto _ : state) {
+    auto library = std::make_unique<client::Library>();
+    const mpd::EntrySink file = [&library](mpd::Attributes& song) { library->Add(song); };
+    for (std::size_t start = 0;; start += kWindow) {
+      auto part = conn->Stream({"find",
+                                {R"((base ""))", "window",
+                                 std::to_string(start) + ":" + std::to_string(start + kWindow)}},
+                               file, mpd::Connection::kListingDeadline);
+      if (!part) Die(part.error().message);
+      if (part->entries < kWindow) break;
+    }
+    library->Finish();
+    songs = library->Songs();
+    state.PauseTiming();
+    library.reset();
+    state.ResumeTiming();
+  }
+  if (songs != kSongs) Die("the library holds " + std::to_string(songs) + " songs");
+  state.counters["songs"] = static_cast<double>(songs);
+}
+
 void BM_FileTheListing_Whole(benchmark::State& state) {
   FileTheListing(state, *Library().roomy, false);
 }
@@ -167,6 +194,10 @@ BENCHMARK(BM_ListAllInfoRefused_RawSocket)
 BENCHMARK(BM_FindWindows_RawSocket)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
 BENCHMARK(BM_FileTheListing_Whole)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
 BENCHMARK(BM_FileTheListing_Windows)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
+BENCHMARK(BM_FileTheListing_WindowsOneByOne)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(3.0);
 BENCHMARK(BM_ListAllSongs_DefaultSettings)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()

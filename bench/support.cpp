@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -71,7 +72,14 @@ double Median(std::vector<double> samples) {
 
 QueueServer::QueueServer(QueueOptions options) {
   const auto music = dir_.Path() / "music";
-  std::vector<testsupport::GeneratedSong> songs;
+  // Written song by song as they are made: a million of them are never all held at once.
+  testsupport::DatabaseWriter database(dir_.Path() / "db");
+  // The queue's songs: the first ones of the library.
+  std::vector<std::string> queue;
+  const auto add = [&](const testsupport::GeneratedSong& song) {
+    database.Add(song);
+    if (queue.size() < std::min(options.queued, options.length)) queue.push_back(song.Uri());
+  };
   for (int i = 1; i <= options.playable; ++i) {
     testsupport::GeneratedSong silence;
     silence.artist = "Test Tones";
@@ -86,25 +94,26 @@ QueueServer::QueueServer(QueueOptions options) {
     if (auto written = testsupport::WriteSilentWav(music / silence.Uri(), kSilenceSeconds);
         !written)
       Die(written.error().message);
-    songs.push_back(std::move(silence));
+    add(silence);
   }
-  std::vector<testsupport::GeneratedSong> generated =
-      testsupport::GenerateSongs(options.length - songs.size());
-  songs.insert(songs.end(), generated.begin(), generated.end());
-  const std::size_t queued = std::min(options.queued, songs.size());
-  songs.insert(songs.end(), options.extra.begin(), options.extra.end());
-  if (auto written = testsupport::WriteDatabase(dir_.Path() / "db", songs); !written)
-    Die(written.error().message);
+  testsupport::ForEachGeneratedSong(options.length - static_cast<std::size_t>(options.playable),
+                                    options.shape, add);
+  for (const testsupport::GeneratedSong& song : options.extra) database.Add(song);
+  if (auto written = database.Finish(); !written) Die(written.error().message);
+  const auto start = std::chrono::steady_clock::now();
   auto started = testsupport::RealMpd::Start({.musicDirectory = music,
                                               .database = dir_.Path() / "db",
-                                              .extraConfig = std::move(options.mpdConfig)});
+                                              .extraConfig = std::move(options.mpdConfig),
+                                              .startTimeout = std::chrono::seconds(600)});
   if (!started) Die(started.error().message);
+  mpdStartMs_ =
+      std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
   mpd_ = std::move(*started);
 
   // One command list: one round trip for the whole queue.
   std::vector<mpd::Command> adds;
-  adds.reserve(queued);
-  for (std::size_t i = 0; i < queued; ++i) adds.push_back({"add", {songs[i].Uri()}});
+  adds.reserve(queue.size());
+  for (const std::string& uri : queue) adds.push_back({"add", {uri}});
   auto conn = mpd::Connection::Open(
       mpd::ComposeAddress(mpd_->NetworkType(), mpd_->NetworkAddress(), mpd_->PortText()));
   if (!conn) Die(conn.error().message);

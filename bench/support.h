@@ -36,6 +36,8 @@ struct QueueOptions {
   std::vector<testsupport::GeneratedSong> extra{};
   // Raw mpd configuration lines, as RealMpd::Options::extraConfig.
   std::vector<std::string> mpdConfig{};
+  // The generated songs' shape (see library_database.h).
+  testsupport::LibraryShape shape = testsupport::LibraryShape::kEven;
 };
 
 inline constexpr const char* kSilenceAlbum = "Silent Minutes";
@@ -55,11 +57,14 @@ class QueueServer {
   // For stopping and starting the server again.
   testsupport::RealMpd& Mpd() { return *mpd_; }
   const testsupport::NalvoHome& Home() const { return home_; }
+  // How long mpd took from its start until it greeted: loading the database, mostly.
+  double MpdStartMs() const { return mpdStartMs_; }
 
  private:
   testsupport::TempDir dir_;
   std::unique_ptr<testsupport::RealMpd> mpd_;
   testsupport::NalvoHome home_;
+  double mpdStartMs_ = 0;
 };
 
 // Prints "<program>: `what`" and ends the program with status 1.

@@ -27,8 +27,8 @@
 
 #include <atomic>
 #include <chrono>
-#include <cstddef>
 #include <condition_variable>
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -62,8 +62,7 @@ class LibraryRefresher {
       std::function<void(const client::IndexedLibrary& listed, const LibraryStats& stats)>;
   // The library kept from an earlier run for the database `stats` describes, if any: taken
   // in place of the first listing.
-  using ReadKept =
-      std::function<std::optional<client::IndexedLibrary>(const LibraryStats& stats)>;
+  using ReadKept = std::function<std::optional<client::IndexedLibrary>(const LibraryStats& stats)>;
 
   // How long the relisting connection may take to connect (the way out does not wait for it).
   static constexpr std::chrono::milliseconds kConnectTimeout{1'000};

@@ -20,6 +20,7 @@
 #include <array>
 #include <atomic>
 #include <chrono>
+#include <cstddef>
 #include <initializer_list>
 #include <memory>
 #include <mutex>
@@ -59,6 +60,8 @@ struct Streamed {
 // The commands whose replies carry a binary object, sent in chunks ("size", "binary", the
 // bytes): the picture embedded in a song, and the cover file in the song's folder.
 enum class BinaryCommand { kReadPicture, kAlbumArt };
+
+class LineReader;
 
 class Connection {
  public:
@@ -122,6 +125,19 @@ class Connection {
   // before a failure stay handed over; the one being read when it happened is not.
   core::Result<Streamed> Stream(const Command& command, const EntrySink& sink,
                                 std::optional<std::chrono::milliseconds> deadline = {});
+
+  // Stream, for one window of a long list read window after window ("find ... window",
+  // "playlistinfo START:END"): the reply is taken off the socket whole before any of it is
+  // parsed, and when it holds `songs` songs (a whole window: the list goes on), `next` is
+  // sent at once, so that the server builds the next window while this one is parsed. A
+  // later StreamWindow for `next` reads the reply already on its way; any other request
+  // first reads that reply and drops it. The server never holds more than the one window
+  // asked ahead, so its output buffer takes it as it takes any window; a reply over
+  // kMostAhead bytes is parsed as it comes, and nothing is asked ahead.
+  static constexpr std::size_t kMostAhead = std::size_t{16} << 20;
+  core::Result<Streamed> StreamWindow(const Command& command, const EntrySink& sink,
+                                      std::size_t songs, const Command& next,
+                                      std::optional<std::chrono::milliseconds> deadline = {});
 
   // Stream, handing over the directory entries too, each an entry of its own that starts at
   // its "directory" line (playlists are still dropped): for walking the library one folder
@@ -233,12 +249,25 @@ class Connection {
                                   const EntrySink& sink);
   core::Result<Streamed> ExchangeOnce(const Command& command, std::chrono::milliseconds deadline,
                                       const EntrySink& sink);
+  // A window of a long list (StreamWindow): the songs of a whole window, and the command
+  // for the next.
+  struct Window {
+    std::size_t songs;
+    const Command& next;
+  };
   // The same for a long list, read past libmpdclient in large chunks; its errors read as
   // Exchange's would. What the entries are: songs (Stream), songs and directories (Browse),
-  // or stored playlists (Playlists).
+  // or stored playlists (Playlists). `window`: as StreamWindow.
   enum class Kept { kSongs, kDirectories, kPlaylists };
   core::Result<Streamed> ExchangeLong(const Command& command, std::chrono::milliseconds deadline,
-                                      const EntrySink& sink, Kept kept);
+                                      const EntrySink& sink, Kept kept,
+                                      const Window* window = nullptr);
+  // Takes the reply now in `reader` whole and, when it is a whole window, sends the next
+  // window's command.
+  void AskAhead(LineReader& reader, const Window& window);
+  // Reads the reply to the command sent ahead, which nobody wants now, and drops it; false
+  // when the socket was lost on the way (and dropped).
+  bool DiscardAhead();
   // Sends `commands` as one list and reads their replies into `results` (indexed as
   // `commands`) up to the first refusal. Returns how many commands got a result, refused one
   // included; fails when the connection does. ExchangeListOnce: on the current socket alone.
@@ -285,6 +314,9 @@ class Connection {
   std::atomic<bool> largeRepliesDropped_{false};
   // Set by an exchange that failed because the server hung up on its request unanswered.
   bool unanswered_ = false;
+  // The command line StreamWindow sent ahead, whose reply has not been read yet; reset with
+  // the socket.
+  std::optional<std::string> ahead_;
   // Stopped by Hurry: a connect on the way gives up.
   std::stop_source hurried_;
   // Interrupt may come from any thread at any moment, also while the thread holding mutex_
@@ -300,6 +332,9 @@ class Connection {
 
 template <typename Request>
 auto Connection::Reopening(Request request) -> decltype(request()) {
+  if (ahead_ && !DiscardAhead()) {
+    if (auto again = Redial(); !again) return std::unexpected(again.error());
+  }
   if (conn_ && ClosedByServer()) {
     Lose(Loss::kClosed);
     if (auto again = Redial(); !again) return std::unexpected(again.error());

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <string>
 
 namespace mpd {
 namespace {
@@ -44,7 +45,50 @@ LineReader::Status LineReader::Next(std::string_view& line) {
   }
 }
 
+LineReader::Status LineReader::TakeReply(std::size_t most, bool& whole) {
+  whole = EndsReply();
+  while (!whole && end_ - begin_ < most) {
+    // Doubling: a window of several MiB grown a chunk at a time would be copied again and
+    // again.
+    if (end_ == buffer_.size() && begin_ == 0) buffer_.resize(buffer_.size() * 2);
+    if (const Status filled = Fill(); filled != Status::kLine) return filled;
+    whole = EndsReply();
+  }
+  return Status::kLine;
+}
+
+bool LineReader::EndsReply() const {
+  if (end_ == begin_ || buffer_[end_ - 1] != '\n') return false;
+  const std::string_view held(buffer_.data() + begin_, end_ - begin_ - 1);
+  const std::size_t feed = held.rfind('\n');
+  const std::string_view last = feed == std::string_view::npos ? held : held.substr(feed + 1);
+  return last == "OK" || last.starts_with("ACK ");
+}
+
+std::size_t LineReader::CountLines(std::string_view start) const {
+  const std::string_view held(buffer_.data() + begin_, end_ - begin_);
+  std::size_t count = held.starts_with(start) ? 1 : 0;
+  // Each later one follows a line feed.
+  std::string needle = "\n";
+  needle.append(start);
+  const char* at = held.data();
+  const char* const stop = held.data() + held.size();
+  while (const void* found =
+             ::memmem(at, static_cast<std::size_t>(stop - at), needle.data(), needle.size())) {
+    ++count;
+    at = static_cast<const char*>(found) + needle.size();
+  }
+  return count;
+}
+
 LineReader::Status LineReader::Fill() {
+  if (failed_ != Status::kLine) return failed_;
+  const Status filled = FillOnce();
+  if (filled != Status::kLine) failed_ = filled;
+  return filled;
+}
+
+LineReader::Status LineReader::FillOnce() {
   // The unfinished line moves to the front, so that the rest of the buffer can take more.
   if (begin_ > 0) {
     std::memmove(buffer_.data(), buffer_.data() + begin_, end_ - begin_);

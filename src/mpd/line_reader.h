@@ -40,6 +40,16 @@ class LineReader {
   // Whether bytes beyond the last line handed out were read.
   bool Leftover() const { return begin_ != end_; }
 
+  // Reads on without handing out lines until what is buffered ends with the last line of a
+  // reply ("OK", or an "ACK"): `whole` then tells so. Stops short, `whole` false, once
+  // `most` bytes are buffered; the lines are handed out by Next either way. For a window of
+  // a long list, taken off the socket before it is parsed so that the next one can be asked
+  // for meanwhile. The server must send nothing after that reply until it is asked again.
+  Status TakeReply(std::size_t most, bool& whole);
+
+  // How many of the buffered lines not yet handed out start with `start`.
+  std::size_t CountLines(std::string_view start) const;
+
   // Writes `text` whole.
   Status Write(std::string_view text);
 
@@ -48,7 +58,11 @@ class LineReader {
  private:
   // Waits for the socket to be ready for `events` (POLLIN, POLLOUT).
   Status Wait(short events);
+  // Reads more from the socket. A failure stays: later calls give it again without waiting.
   Status Fill();
+  Status FillOnce();
+  // Whether the buffered bytes end with a reply's last line.
+  bool EndsReply() const;
 
   int fd_;
   int timeoutMs_;
@@ -57,6 +71,7 @@ class LineReader {
   std::size_t end_ = 0;      // bytes read end here
   std::size_t scanned_ = 0;  // no line feed before begin_ + scanned_
   int errno_ = 0;
+  Status failed_ = Status::kLine;  // how reading failed, if it did
 };
 
 }  // namespace mpd

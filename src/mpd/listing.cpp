@@ -37,7 +37,10 @@ core::Result<std::size_t> FetchInWindows(Connection& connection, const WindowCom
   std::size_t size = kFirstWindow;
   std::size_t handed = 0;
   for (;;) {
-    auto part = connection.Stream(window(start, start + size), sink, Connection::kListingDeadline);
+    // The window after this one is asked for while this one is parsed.
+    auto part = connection.StreamWindow(window(start, start + size), sink, size,
+                                        window(start + size, start + 2 * size),
+                                        Connection::kListingDeadline);
     if (!part) {
       if (!RefusedAsTooLarge(part.error()) || size == 1) return std::unexpected(part.error());
       if (auto again = connection.Reconnect(); !again) return std::unexpected(again.error());

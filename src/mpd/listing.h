@@ -7,9 +7,12 @@
 // drops the client, at about 30,000 songs). Then the songs are fetched over a fresh
 // connection in windows ("find" with a base filter walks the library in the same order as
 // the listing; "playlistinfo START:END" takes a part of the queue), the window shrinking
-// while a part is still refused; later lists go straight to windows. A reply line too long
-// for the client costs only its song: reading goes on in windows after it. The parts give
-// the same songs in the same order as the whole list would.
+// while a part is still refused; later lists go straight to windows. Each window is asked
+// for before the one before it is parsed, so that the server builds it meanwhile, and only
+// once that one has left the server, whose output buffer then holds no more than the one
+// window it takes anyway (see Connection::StreamWindow). A reply line too long for the
+// client costs only its song: reading goes on in windows after it. The parts give the same
+// songs in the same order as the whole list would.
 //
 // A server that does not run the library listing at all (it answers that it does not know the
 // command, or has it switched off) has its folders walked instead, one "lsinfo" each.

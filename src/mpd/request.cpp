@@ -2,6 +2,7 @@
 
 #include <mpd/client.h>
 
+#include <string>
 #include <system_error>
 #include <utility>
 
@@ -62,6 +63,22 @@ core::Result<Streamed> Connection::Stream(const Command& command, const EntrySin
   });
 }
 
+core::Result<Streamed> Connection::StreamWindow(const Command& command, const EntrySink& sink,
+                                                std::size_t songs, const Command& next,
+                                                std::optional<std::chrono::milliseconds> deadline) {
+  if (auto ok = CheckCommand(command); !ok) return std::unexpected(ok.error());
+  const Window window{songs, next};
+  // A next command that cannot be sent is never asked ahead.
+  const Window* ahead = CheckCommand(next) ? &window : nullptr;
+  std::lock_guard lock(mutex_);
+  const auto exchange = [&] {
+    return ExchangeLong(command, deadline.value_or(limits_.deadline), sink, Kept::kSongs, ahead);
+  };
+  // Asked for with the window before: its reply is on its way on this socket.
+  if (conn_ && ahead_ == CommandLine(command)) return exchange();
+  return Reopening(exchange);
+}
+
 core::Result<Streamed> Connection::Browse(const Command& command, const EntrySink& sink,
                                           std::optional<std::chrono::milliseconds> deadline) {
   if (auto ok = CheckCommand(command); !ok) return std::unexpected(ok.error());
@@ -91,6 +108,7 @@ std::array<unsigned, 3> Connection::ServerVersion() {
 
 core::Result<std::vector<std::string>> Connection::Idle() {
   std::lock_guard lock(mutex_);
+  if (ahead_ && !DiscardAhead()) return NotConnected();
   if (!conn_) return NotConnected();
   mpd_connection* c = conn_.get();
   if (!Send(c, {"idle", {}})) return std::unexpected(TakeError());
@@ -123,14 +141,15 @@ core::Result<Streamed> Connection::ExchangeOnce(const Command& command,
   if (end == ReadEnd::kComplete && !expired) return Streamed{gatherer.Handed()};
   if (end == ReadEnd::kFailed && !expired && LineTooLong(c)) return CutShort(gatherer);
   // Not a pair of the reply came, nor part of a line: the server did not answer at all.
-  unanswered_ = end == ReadEnd::kFailed && !expired && budget == limits_.maxReplyBytes &&
-                HungUpUnanswered(c);
+  unanswered_ =
+      end == ReadEnd::kFailed && !expired && budget == limits_.maxReplyBytes && HungUpUnanswered(c);
   return std::unexpected(ReadFailure(expired, end == ReadEnd::kTooLarge, deadline));
 }
 
 core::Result<Streamed> Connection::ExchangeLong(const Command& command,
                                                 std::chrono::milliseconds deadline,
-                                                const EntrySink& sink, Kept kept) {
+                                                const EntrySink& sink, Kept kept,
+                                                const Window* window) {
   if (!conn_) return NotConnected();
   mpd_connection* c = conn_.get();
   const int fd = mpd_connection_get_fd(c);
@@ -140,7 +159,11 @@ core::Result<Streamed> Connection::ExchangeLong(const Command& command,
   EntryGatherer gatherer = kept == Kept::kPlaylists
                                ? EntryGatherer(sink, EntryGatherer::Playlists{})
                                : EntryGatherer(sink, kept == Kept::kDirectories);
-  const LineReader::Status sent = reader.Write(CommandLine(command) + '\n');
+  const std::string line = CommandLine(command);
+  const bool asked = std::exchange(ahead_, std::nullopt) == line;
+  const LineReader::Status sent = asked ? LineReader::Status::kLine : reader.Write(line + '
+');
+  if (sent == LineReader::Status::kLine && window != nullptr) AskAhead(reader, *window);
   const ListingRead read = sent == LineReader::Status::kLine
                                ? ReadListing(reader, gatherer, limits_.maxReplyBytes)
                                : ListingRead{ListingEnd::kLost, sent};
@@ -160,6 +183,36 @@ core::Result<Streamed> Connection::ExchangeLong(const Command& command,
       return std::unexpected(
           Lose(LossOf(read.status), std::generic_category().message(reader.Errno())));
   }
+}
+
+void Connection::AskAhead(LineReader& reader, const Window& window) {
+  bool whole = false;
+  // A failure here shows again as the reply is parsed.
+  if (reader.TakeReply(kMostAhead, whole) != LineReader::Status::kLine || !whole) return;
+  // Each song starts at its "file" line; a window with fewer is the list's last.
+  if (reader.CountLines("file: ") != window.songs) return;
+  std::string next = CommandLine(window.next);
+  // One that cannot be sent is sent again, on a new socket, when it is asked for.
+  if (reader.Write(next + '\n') == LineReader::Status::kLine) ahead_ = std::move(next);
+}
+
+bool Connection::DiscardAhead() {
+  ahead_.reset();
+  if (!conn_) return true;
+  mpd_connection* c = conn_.get();
+  const int fd = mpd_connection_get_fd(c);
+  watchdog_.Arm(fd, kListingDeadline);
+  LineReader reader(fd, std::chrono::milliseconds(TimeoutMs(timeout_)));
+  TakeReadAhead(c, reader);
+  const EntrySink ignore = [](Attributes&) {};
+  EntryGatherer gatherer(ignore);
+  // Line by line: the reply may be a long one, and none of it is kept.
+  const ListingRead read = ReadListing(reader, gatherer, limits_.maxReplyBytes);
+  const bool expired = watchdog_.Disarm();
+  if (!expired && (read.end == ListingEnd::kComplete || read.end == ListingEnd::kRefused))
+    return true;
+  Drop("the reply to a window asked ahead was lost");
+  return false;
 }
 
 }  // namespace mpd

@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <fstream>
+#include <functional>
+#include <string>
 
 namespace testsupport {
 namespace {
@@ -56,94 +59,222 @@ void Line(std::string& out, std::string_view key, std::string_view value) {
   out.append(key).append(": ").append(value).append("\n");
 }
 
+// A directory's opening lines.
 void BeginDirectory(std::string& out, std::string_view name, std::string_view path) {
   Line(out, "directory", name);
   out.append(kMtime);
   Line(out, "begin", path);
 }
 
+// The name of artist number `artist`, also its directory's.
+std::string ArtistName(std::size_t artist) {
+  return std::string(kArtistFirst[artist % kArtistFirst.size()]) + " " +
+         std::string(kArtistSecond[(artist / 8) % kArtistSecond.size()]) + " Nº " +
+         Padded(artist, 4);
+}
+
+std::string AlbumName(std::size_t artist, std::size_t album, const std::string& year) {
+  return "Álbum " + std::to_string(album + 1) + ": " +
+         std::string(kAlbumWords[(artist + album) % kAlbumWords.size()]) + " (" + year + ")";
+}
+
+// Fills the tags every shape gives a song at position `index` of the listing, track `track`
+// of its album.
+void FillSong(GeneratedSong& song, std::size_t index, std::size_t track, std::size_t artist) {
+  const Format& format = kFormats[index % kFormats.size()];
+  song.title =
+      std::string(kTitleWords[index % kTitleWords.size()]) + " Nº " + std::to_string(index);
+  song.fileName = Padded(track, 2) + " - " + song.title + std::string(format.extension);
+  song.track = track;
+  song.genre = kGenres[artist % kGenres.size()];
+  song.format = format.format;
+  song.time = std::to_string(120 + index % 300) + ".250000";
+}
+
+void EvenLibrary(std::size_t count, const std::function<void(const GeneratedSong&)>& visit) {
+  GeneratedSong song;
+  std::size_t index = 0;
+  for (std::size_t artist = 0; index < count; ++artist) {
+    song.artist = ArtistName(artist);
+    const std::size_t artistEnd = std::min(count, index + kSongsPerArtist);
+    for (std::size_t album = 0; index < artistEnd; ++album) {
+      song.date = std::to_string(1970 + (artist * 7 + album) % 50);
+      song.album = AlbumName(artist, album, song.date);
+      const std::size_t albumEnd = std::min(artistEnd, index + 8 + (artist * 7 + album * 3) % 8);
+      for (std::size_t track = 1; index < albumEnd; ++track, ++index) {
+        FillSong(song, index, track, artist);
+        visit(song);
+      }
+    }
+  }
+}
+
+// A well-mixed number for `n` (splitmix64's finish): the varied shape's dice.
+std::uint64_t Dice(std::uint64_t n) {
+  n += 0x9e3779b97f4a7c15ULL;
+  n = (n ^ (n >> 30)) * 0xbf58476d1ce4e5b9ULL;
+  n = (n ^ (n >> 27)) * 0x94d049bb133111ebULL;
+  return n ^ (n >> 31);
+}
+
+// How many albums the varied shape gives an artist: most have one or two, a few dozens.
+std::size_t AlbumsOf(std::uint64_t roll) {
+  const std::uint64_t r = roll % 100;
+  if (r < 45) return 1;
+  if (r < 75) return 2 + roll / 100 % 2;
+  if (r < 92) return 4 + roll / 100 % 6;
+  if (r < 99) return 10 + roll / 100 % 15;
+  return 25 + roll / 100 % 36;
+}
+
+// The songs on one disc of an album: singles and EPs, the usual, and long ones.
+std::size_t SongsOf(std::uint64_t roll) {
+  const std::uint64_t r = roll % 100;
+  if (r < 10) return 1 + roll / 100 % 4;
+  if (r < 90) return 8 + roll / 100 % 8;
+  return 16 + roll / 100 % 15;
+}
+
+// Every 40th top directory holds compilations: their songs each name an artist of their own.
+constexpr std::size_t kCompilationEvery = 40;
+constexpr std::array<std::string_view, 4> kCompilationThemes = {"Summer Hits", "Jazz Café",
+                                                                "Nachtmusik", "東京 Nights"};
+
+void VariedLibrary(std::size_t count, const std::function<void(const GeneratedSong&)>& visit) {
+  GeneratedSong song;
+  std::size_t index = 0;
+  for (std::size_t artist = 0; index < count; ++artist) {
+    const std::uint64_t roll = Dice(artist);
+    const bool compilation = artist % kCompilationEvery == kCompilationEvery - 1;
+    song.artist =
+        compilation
+            ? "Various Artists – " +
+                  std::string(
+                      kCompilationThemes[artist / kCompilationEvery % kCompilationThemes.size()]) +
+                  " Nº " + Padded(artist, 5)
+            : ArtistName(artist);
+    const std::size_t albums = AlbumsOf(roll);
+    for (std::size_t album = 0; album < albums && index < count; ++album) {
+      const std::uint64_t albumRoll = Dice(roll + album);
+      song.date = std::to_string(1960 + albumRoll % 65);
+      song.album = AlbumName(artist, album, song.date);
+      // Now and then a name as long as real ones get (a live recording's venue and date).
+      if (albumRoll % 50 == 7)
+        song.album +=
+            " — Recorded Live at the Théâtre des Champs-Élysées, Paris, on the 14th of "
+            "July, Remastered Deluxe Edition";
+      // One album in sixteen has two or three discs, each in a folder of its own.
+      const std::size_t discs = albumRoll % 16 == 3 ? 2 + albumRoll / 16 % 2 : 1;
+      for (std::size_t disc = 1; disc <= discs && index < count; ++disc) {
+        song.disc = discs == 1 ? "" : "CD " + std::to_string(disc);
+        const std::size_t songs = SongsOf(Dice(albumRoll + disc));
+        for (std::size_t track = 1; track <= songs && index < count; ++track, ++index) {
+          FillSong(song, index, track, artist);
+          song.trackArtist = compilation ? ArtistName(Dice(index) % 20'000) : "";
+          // One song in a hundred has no title: its file name is all there is.
+          if (index % 100 == 42) {
+            song.title.clear();
+            song.fileName = "Track " + Padded(track, 2) + ".flac";
+          }
+          visit(song);
+        }
+      }
+    }
+  }
+}
+
 }  // namespace
+
+void ForEachGeneratedSong(std::size_t count, LibraryShape shape,
+                          const std::function<void(const GeneratedSong&)>& song) {
+  if (shape == LibraryShape::kEven)
+    EvenLibrary(count, song);
+  else
+    VariedLibrary(count, song);
+}
 
 std::vector<GeneratedSong> GenerateSongs(std::size_t count) {
   std::vector<GeneratedSong> songs;
   songs.reserve(count);
-  for (std::size_t artist = 0; songs.size() < count; ++artist) {
-    const std::string artistName = std::string(kArtistFirst[artist % kArtistFirst.size()]) + " " +
-                                   std::string(kArtistSecond[(artist / 8) % kArtistSecond.size()]) +
-                                   " Nº " + Padded(artist, 4);
-    const std::size_t artistEnd = std::min(count, songs.size() + kSongsPerArtist);
-    for (std::size_t album = 0; songs.size() < artistEnd; ++album) {
-      const std::string year = std::to_string(1970 + (artist * 7 + album) % 50);
-      const std::string albumName =
-          "Álbum " + std::to_string(album + 1) + ": " +
-          std::string(kAlbumWords[(artist + album) % kAlbumWords.size()]) + " (" + year + ")";
-      const std::size_t albumEnd =
-          std::min(artistEnd, songs.size() + 8 + (artist * 7 + album * 3) % 8);
-      for (std::size_t track = 1; songs.size() < albumEnd; ++track) {
-        const std::size_t index = songs.size();
-        const Format& format = kFormats[index % kFormats.size()];
-        GeneratedSong& song = songs.emplace_back();
-        song.artist = artistName;
-        song.album = albumName;
-        song.title =
-            std::string(kTitleWords[index % kTitleWords.size()]) + " Nº " + std::to_string(index);
-        song.fileName = Padded(track, 2) + " - " + song.title + std::string(format.extension);
-        song.track = track;
-        song.date = year;
-        song.genre = kGenres[artist % kGenres.size()];
-        song.format = format.format;
-        song.time = std::to_string(120 + index % 300) + ".250000";
-      }
-    }
-  }
+  ForEachGeneratedSong(count, LibraryShape::kEven,
+                       [&songs](const GeneratedSong& song) { songs.push_back(song); });
   return songs;
+}
+
+DatabaseWriter::DatabaseWriter(const std::filesystem::path& file)
+    : path_(file), stream_(file, std::ios::binary | std::ios::trunc), out_(kHeader) {}
+
+void DatabaseWriter::Add(const GeneratedSong& song) {
+  // The song's directories, from the top: the artist's, the album's, perhaps a disc's.
+  std::string folders[3] = {song.artist, song.album, song.disc};
+  const std::size_t depth = song.disc.empty() ? 2 : 3;
+  std::string path;
+  std::size_t same = 0;
+  while (same < depth && same < open_.size() &&
+         open_[same] == (path.empty() ? "" : path + "/") + folders[same]) {
+    path = open_[same];
+    ++same;
+  }
+  while (open_.size() > same) {
+    Line(out_, "end", open_.back());
+    open_.pop_back();
+  }
+  for (std::size_t level = same; level < depth; ++level) {
+    path = path.empty() ? folders[level] : path + "/" + folders[level];
+    BeginDirectory(out_, folders[level], path);
+    open_.push_back(path);
+  }
+
+  Line(out_, "song_begin", song.fileName);
+  Line(out_, "Time", song.time);
+  Line(out_, "Artist", song.trackArtist.empty() ? song.artist : song.trackArtist);
+  Line(out_, "AlbumArtist", song.artist);
+  Line(out_, "Album", song.album);
+  if (!song.title.empty()) Line(out_, "Title", song.title);
+  Line(out_, "Track", std::to_string(song.track));
+  if (!song.disc.empty()) Line(out_, "Disc", song.disc.substr(song.disc.rfind(' ') + 1));
+  Line(out_, "Genre", song.genre);
+  Line(out_, "Date", song.date);
+  Line(out_, "Format", song.format);
+  out_.append(kMtime);
+  out_.append("song_end\n");
+  if (out_.size() > (std::size_t{4} << 20)) Flush();
+}
+
+void DatabaseWriter::Flush() {
+  stream_.write(out_.data(), static_cast<std::streamsize>(out_.size()));
+  out_.clear();
+}
+
+core::Result<void> DatabaseWriter::Finish() {
+  while (!open_.empty()) {
+    Line(out_, "end", open_.back());
+    open_.pop_back();
+  }
+  Flush();
+  stream_.close();
+  if (!stream_) return core::Fail("cannot write " + path_.string());
+  return {};
 }
 
 core::Result<void> WriteDatabase(const std::filesystem::path& file,
                                  const std::vector<GeneratedSong>& songs) {
-  std::string out(kHeader);
-  out.reserve(songs.size() * 330);
-  const GeneratedSong* previous = nullptr;
-  for (const GeneratedSong& song : songs) {
-    const bool newArtist = previous == nullptr || previous->artist != song.artist;
-    const bool newAlbum = newArtist || previous->album != song.album;
-    if (previous != nullptr && newAlbum) Line(out, "end", previous->artist + "/" + previous->album);
-    if (previous != nullptr && newArtist) Line(out, "end", previous->artist);
-    if (newArtist) BeginDirectory(out, song.artist, song.artist);
-    if (newAlbum) BeginDirectory(out, song.album, song.artist + "/" + song.album);
-
-    Line(out, "song_begin", song.fileName);
-    Line(out, "Time", song.time);
-    Line(out, "Artist", song.artist);
-    Line(out, "AlbumArtist", song.artist);
-    Line(out, "Album", song.album);
-    Line(out, "Title", song.title);
-    Line(out, "Track", std::to_string(song.track));
-    Line(out, "Genre", song.genre);
-    Line(out, "Date", song.date);
-    Line(out, "Format", song.format);
-    out.append(kMtime);
-    out.append("song_end\n");
-    previous = &song;
-  }
-  if (previous != nullptr) {
-    Line(out, "end", previous->artist + "/" + previous->album);
-    Line(out, "end", previous->artist);
-  }
-
-  std::ofstream stream(file, std::ios::binary | std::ios::trunc);
-  stream.write(out.data(), static_cast<std::streamsize>(out.size()));
-  if (!stream.flush()) return core::Fail("cannot write " + file.string());
-  return {};
+  DatabaseWriter writer(file);
+  for (const GeneratedSong& song : songs) writer.Add(song);
+  return writer.Finish();
 }
 
 core::Result<std::vector<std::string>> WriteGeneratedDatabase(const std::filesystem::path& file,
-                                                              std::size_t count) {
-  const std::vector<GeneratedSong> songs = GenerateSongs(count);
-  if (auto written = WriteDatabase(file, songs); !written) return std::unexpected(written.error());
+                                                              std::size_t count,
+                                                              LibraryShape shape) {
+  DatabaseWriter writer(file);
   std::vector<std::string> uris;
-  uris.reserve(songs.size());
-  for (const GeneratedSong& song : songs) uris.push_back(song.Uri());
+  uris.reserve(count);
+  ForEachGeneratedSong(count, shape, [&](const GeneratedSong& song) {
+    writer.Add(song);
+    uris.push_back(song.Uri());
+  });
+  if (auto written = writer.Finish(); !written) return std::unexpected(written.error());
   return uris;
 }
 

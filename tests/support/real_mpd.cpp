@@ -24,7 +24,6 @@ using namespace std::chrono_literals;
 
 constexpr const char* kMpdBinary = "/usr/bin/mpd";
 // Loading a generated 100,000-song database takes about a second; leave room for a busy CI.
-constexpr auto kStartTimeout = 30s;
 constexpr auto kReplyTimeout = 60s;
 constexpr auto kStopTimeout = 5s;
 constexpr int kPortAttempts = 8;
@@ -117,7 +116,7 @@ core::Result<void> RealMpd::Launch(const Options& options, std::uint16_t port, b
   }
   pid_ = pid;
 
-  const auto deadline = Clock::now() + kStartTimeout;
+  const auto deadline = Clock::now() + options.startTimeout;
   for (;;) {
     int status = 0;
     if (::waitpid(pid_, &status, WNOHANG) == pid_) {

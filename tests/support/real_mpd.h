@@ -45,6 +45,9 @@ class RealMpd {
     // Non-empty: the server lets in only clients that give this password (with every
     // permission), and Command() gives it. Without it a client may do nothing at all.
     std::string password{};
+    // How long it may take to greet: loading a database of a million songs takes minutes on a
+    // busy machine.
+    std::chrono::seconds startTimeout{30};
   };
 
   static core::Result<std::unique_ptr<RealMpd>> Start(Options options);

@@ -11,9 +11,11 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <memory>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "mpd/connection.h"
@@ -329,6 +331,161 @@ TEST(ListAllSongs, ALineTooLongCostsOnlyItsSong) {
   EXPECT_THAT(Files(*songs), ElementsAreArray({"a.mp3", "b.mp3", "c.mp3", "d.mp3"}));
   EXPECT_EQ((*songs)[1].Get("Artist"), "B");
   EXPECT_TRUE(conn->Run("ping").has_value());
+}
+
+// The line that asks for the library's songs from `start` to `end`.
+std::string FindWindow(std::size_t start, std::size_t end) {
+  return "find \"(base \\\"\\\")\" \"window\" \"" + std::to_string(start) + ":" +
+         std::to_string(end) + "\"";
+}
+
+// Each window is asked for before the one before it is parsed: when the first song of a
+// window reaches the sink, the server has the next window's request already. A short window
+// is the last one asked; after a refused one the windows shrink and go on.
+TEST(ListAllSongs, AsksTheNextWindowBeforeParsingTheLast) {
+  struct Case {
+    const char* name;
+    std::size_t count;
+    std::size_t fitsFrom16384;  // the largest window the server sends from song 16,384 on
+    // At the first song of a window, the window the server has been asked for already.
+    std::vector<std::pair<std::size_t, std::string>> ahead;
+    std::vector<std::string> windows;
+  };
+  const Case cases[] = {
+      {"a short last window",
+       40'000,
+       16'384,
+       {{0, FindWindow(16'384, 32'768)}, {16'384, FindWindow(32'768, 49'152)}},
+       {"\"0:16384\"", "\"16384:32768\"", "\"32768:49152\""}},
+      {"the last window full",
+       32'768,
+       16'384,
+       {{0, FindWindow(16'384, 32'768)}, {16'384, FindWindow(32'768, 49'152)}},
+       {"\"0:16384\"", "\"16384:32768\"", "\"32768:49152\""}},
+      {"the window asked ahead refused",
+       40'000,
+       8'192,
+       {{0, FindWindow(16'384, 32'768)},
+        {16'384, FindWindow(24'576, 32'768)},
+        {24'576, FindWindow(32'768, 40'960)}},
+       {"\"0:16384\"", "\"16384:32768\"", "\"16384:24576\"", "\"24576:32768\"", "\"32768:40960\""}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeMpd fake;
+    fake.OnCommand("find", [&c](const std::string& line) {
+      std::size_t start = 0, end = 0;
+      std::sscanf(line.c_str() + line.rfind("\"window\" \""), "\"window\" \"%zu:%zu\"", &start,
+                  &end);
+      if (start >= 16'384 && end - start > c.fitsFrom16384) return FakeMpd::Drop();
+      std::string body;
+      for (std::size_t i = start; i < std::min(end, c.count); ++i)
+        body += "file: s" + std::to_string(i) + "\n";
+      return FakeMpd::Ok(body);
+    });
+    auto conn = Open(mpd::Address{"tcp", "127.0.0.1:" + std::to_string(fake.Port())});
+    ASSERT_TRUE(conn);
+
+    std::size_t handed = 0;
+    std::vector<std::string> late;  // windows not asked for by the time they should have been
+    auto count = mpd::ListAllSongs(
+        *conn,
+        [&](mpd::Attributes& song) {
+          EXPECT_EQ(song.Get("file"), "s" + std::to_string(handed));
+          for (const auto& [at, window] : c.ahead)
+            if (at == handed && !fake.WaitForReceived(window, 2s)) late.push_back(window);
+          ++handed;
+        },
+        /*windowsFirst=*/true);
+    ASSERT_TRUE(count.has_value()) << count.error().message;
+    EXPECT_EQ(*count, c.count);
+    EXPECT_THAT(late, IsEmpty());
+    EXPECT_THAT(FindWindows(fake), ElementsAreArray(c.windows));
+    // Nothing is left on its way: the next request gets its own reply.
+    EXPECT_TRUE(conn->Run("ping").has_value());
+    EXPECT_EQ(fake.Received().back(), "ping");
+  }
+}
+
+// A refusal of a window in the middle ends the listing with the server's text, after the
+// songs before it; the connection stays in step.
+TEST(ListAllSongs, ARefusedMiddleWindowEndsTheListing) {
+  FakeMpd fake;
+  fake.OnCommand("find", [](const std::string& line) {
+    if (line == FindWindow(16'384, 32'768)) return FakeMpd::Ack(50, "the disk is on fire");
+    std::string body;
+    for (std::size_t i = 0; i < 16'384; ++i) body += "file: s" + std::to_string(i) + "\n";
+    return FakeMpd::Ok(body);
+  });
+  auto conn = Open(mpd::Address{"tcp", "127.0.0.1:" + std::to_string(fake.Port())});
+  ASSERT_TRUE(conn);
+  std::size_t handed = 0;
+  auto count = mpd::ListAllSongs(
+      *conn, [&handed](mpd::Attributes&) { ++handed; }, /*windowsFirst=*/true);
+  ASSERT_FALSE(count.has_value());
+  EXPECT_THAT(count.error().message, HasSubstr("the disk is on fire"));
+  EXPECT_EQ(handed, 16'384u);
+  EXPECT_THAT(FindWindows(fake), ElementsAreArray({"\"0:16384\"", "\"16384:32768\""}));
+  EXPECT_TRUE(conn->Run("ping").has_value());
+  EXPECT_EQ(fake.ConnectionCount(), 1u);
+}
+
+// A window asked ahead that nobody asks for after all has its reply read and dropped before
+// the next request, or, when that reply is lost, the request goes out on a new socket.
+TEST(StreamWindow, AReplyAskedAheadNeverReachesAnotherRequest) {
+  for (const bool lost : {false, true}) {
+    SCOPED_TRACE(lost ? "lost" : "read");
+    FakeMpd fake;
+    fake.OnCommand("playlistinfo \"0:2\"", "file: a\nfile: b\n");
+    if (lost)
+      fake.OnCommand("playlistinfo \"2:4\"", FakeMpd::Cut("file: c\n"));
+    else
+      fake.OnCommand("playlistinfo \"2:4\"", "file: c\nfile: d\n");
+    fake.OnCommand("status", "state: stop\n");
+    auto conn = Open(mpd::Address{"tcp", "127.0.0.1:" + std::to_string(fake.Port())});
+    ASSERT_TRUE(conn);
+
+    std::vector<std::string> files;
+    auto part = conn->StreamWindow(
+        {"playlistinfo", {"0:2"}},
+        [&files](mpd::Attributes& song) { files.emplace_back(song.Get("file")); }, 2,
+        {"playlistinfo", {"2:4"}});
+    ASSERT_TRUE(part.has_value()) << part.error().message;
+    EXPECT_THAT(files, ElementsAreArray({"a", "b"}));
+    auto status = conn->Run("status");
+    ASSERT_TRUE(status.has_value()) << status.error().message;
+    ASSERT_EQ(status->size(), 1u);
+    EXPECT_EQ((*status)[0].Get("state"), "stop");
+    EXPECT_THAT(fake.Received(),
+                ElementsAreArray({"playlistinfo \"0:2\"", "playlistinfo \"2:4\"", "status"}));
+    EXPECT_EQ(fake.ConnectionCount(), lost ? 2u : 1u);
+  }
+}
+
+// On real servers over a library of a large collection's shape (discs in folders of their
+// own, compilations, songs without titles): the windows, each asked ahead, give what the
+// whole listing gives, pair for pair, and the server with its default output buffer refuses
+// none of them.
+TEST(ListAllSongs, WindowsAskedAheadGiveTheWholeListing) {
+  testsupport::TempDir dir;
+  auto uris = testsupport::WriteGeneratedDatabase(dir.Path() / "db", 40'000,
+                                                  testsupport::LibraryShape::kVaried);
+  ASSERT_TRUE(uris.has_value()) << uris.error().message;
+  auto roomy = MustStart(
+      {.database = dir.Path() / "db", .extraConfig = {R"(max_output_buffer_size "262144")"}});
+  auto standard = MustStart({.database = dir.Path() / "db"});
+  ASSERT_TRUE(roomy && standard);
+
+  auto whole = mpd::ListAllSongs(*Open(*roomy));
+  ASSERT_TRUE(whole.has_value()) << whole.error().message;
+  ASSERT_EQ(Files(*whole), *uris);
+  mpd::Reply windows;
+  auto count = mpd::ListAllSongs(
+      *Open(*standard), [&windows](mpd::Attributes& song) { windows.push_back(std::move(song)); },
+      /*windowsFirst=*/true);
+  ASSERT_TRUE(count.has_value()) << count.error().message;
+  EXPECT_EQ(windows, *whole);
+  EXPECT_THAT(standard->Log(), Not(HasSubstr(kRefused)));
 }
 
 // The queue as the listing: whole while the server sends it, in windows once it refused a

@@ -7,7 +7,10 @@
 #include <sys/socket.h>
 
 #include <chrono>
+#include <optional>
 #include <string>
+#include <string_view>
+#include <thread>
 #include <vector>
 
 #include "core/unique_fd.h"
@@ -129,6 +132,58 @@ TEST(ListingReader, AnAckIsARefusalWithTheServersText) {
     EXPECT_EQ(got.read.refusal.message, c.message);
     EXPECT_EQ(got.read.refusal.kind, c.kind);
     EXPECT_TRUE(got.entries.empty());
+  }
+}
+
+// A window of a long list is taken off the socket whole before its lines are handed out: up
+// to its "OK" or "ACK" line, or as far as the most it may take, or the server's hang-up; the
+// lines then come out as they went in, and a failure on the way stays for them.
+TEST(LineReader, TakesAWholeReplyBeforeHandingOutItsLines) {
+  std::string large;  // larger than one chunk of the reader's
+  for (int i = 0; i < 40'000; ++i) large += "file: s" + std::to_string(i) + "\n";
+  struct Case {
+    const char* name;
+    std::string reply;
+    std::size_t most;
+    Status status;
+    bool whole;
+    std::optional<std::size_t> songs;  // nothing: as far as it came
+  };
+  const Case cases[] = {
+      {"ends with OK", large + "OK\n", 1 << 20, Status::kLine, true, 40'000},
+      {"ends with an ACK", "file: a\nACK [50@0] {find} no\n", 1 << 20, Status::kLine, true, 1},
+      {"stops at the most", large + "OK\n", 1000, Status::kLine, false, std::nullopt},
+      {"server hangs up", "file: a\nfile: b\n", 1 << 20, Status::kClosed, false, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    int fds[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
+    core::UniqueFd ours(fds[0]);
+    core::UniqueFd server(fds[1]);
+    std::jthread writer([&] {
+      for (std::size_t sent = 0; sent < c.reply.size();) {
+        const ssize_t n =
+            ::send(server.Get(), c.reply.data() + sent, c.reply.size() - sent, MSG_NOSIGNAL);
+        if (n <= 0) break;
+        sent += static_cast<std::size_t>(n);
+      }
+      ::shutdown(server.Get(), SHUT_WR);
+    });
+    mpd::LineReader reader(ours.Get(), 5s);
+    bool whole = false;
+    EXPECT_EQ(reader.TakeReply(c.most, whole), c.status);
+    EXPECT_EQ(whole, c.whole);
+    if (c.songs) {
+      EXPECT_EQ(reader.CountLines("file: "), *c.songs);
+    }
+    std::string lines;
+    std::string_view line;
+    Status next = Status::kLine;
+    while ((next = reader.Next(line)) == Status::kLine) lines.append(line).append("\n");
+    writer.join();
+    EXPECT_EQ(lines, c.reply);
+    EXPECT_EQ(next, Status::kClosed);
   }
 }
 
