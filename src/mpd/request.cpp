@@ -161,8 +161,7 @@ core::Result<Streamed> Connection::ExchangeLong(const Command& command,
                                : EntryGatherer(sink, kept == Kept::kDirectories);
   const std::string line = CommandLine(command);
   const bool asked = std::exchange(ahead_, std::nullopt) == line;
-  const LineReader::Status sent = asked ? LineReader::Status::kLine : reader.Write(line + '
-');
+  const LineReader::Status sent = asked ? LineReader::Status::kLine : reader.Write(line + '\n');
   if (sent == LineReader::Status::kLine && window != nullptr) AskAhead(reader, *window);
   const ListingRead read = sent == LineReader::Status::kLine
                                ? ReadListing(reader, gatherer, limits_.maxReplyBytes)
