@@ -34,6 +34,7 @@ struct TableFill {
   std::string key;
 };
 TableFill lastFill;
+unsigned refills = 0;
 
 }  // namespace
 
@@ -43,6 +44,11 @@ void Filled(const View& view, int width, std::string key) {
 
 void Refill() {
   lastFill = {};
+  ++refills;
+}
+
+unsigned Refills() {
+  return refills;
 }
 
 bool StillShows(const View& view, int width, const std::string& key) {
