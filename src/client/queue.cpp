@@ -49,7 +49,18 @@ void Queue::Clear() {
   tagged_ = 0;
 }
 
-std::vector<unsigned> Queue::Missing(const mpd::QueueChanges& changes) const {
+std::optional<std::vector<unsigned>> Queue::Missing(const mpd::QueueChanges& changes) const {
+  std::unordered_set<unsigned> ids;
+  std::size_t grown = 0;  // places past the present end
+  for (std::size_t i = 0; i < changes.places.size(); ++i) {
+    const mpd::QueuePlace& place = changes.places[i];
+    if (place.position >= changes.length) return std::nullopt;
+    if (i > 0 && place.position <= changes.places[i - 1].position) return std::nullopt;
+    if (!ids.insert(place.id).second) return std::nullopt;
+    if (place.position >= entries_.size()) ++grown;
+  }
+  if (changes.length > entries_.size() && grown != changes.length - entries_.size())
+    return std::nullopt;
   // The songs the changes move come from the positions they name or from the end cut off;
   // every other song stays where it is.
   std::unordered_set<unsigned> leaving;
@@ -63,24 +74,6 @@ std::vector<unsigned> Queue::Missing(const mpd::QueueChanges& changes) const {
   return missing;
 }
 
-bool Queue::Fits(const mpd::QueueChanges& changes,
-                 const std::unordered_map<unsigned, QueuedSong>& fetched) const {
-  std::unordered_set<unsigned> ids;
-  std::size_t grown = 0;  // places past the present end
-  for (std::size_t i = 0; i < changes.places.size(); ++i) {
-    const mpd::QueuePlace& place = changes.places[i];
-    if (place.position >= changes.length) return false;
-    if (i > 0 && place.position <= changes.places[i - 1].position) return false;
-    if (!ids.insert(place.id).second) return false;
-    if (place.position >= entries_.size()) ++grown;
-  }
-  if (changes.length > entries_.size() && grown != changes.length - entries_.size()) return false;
-  const std::vector<unsigned> missing = Missing(changes);
-  for (const unsigned id : missing)
-    if (!fetched.contains(id)) return false;
-  return true;
-}
-
 void Queue::TakeOut(std::size_t position, std::unordered_map<unsigned, QueuedSong>& out) {
   Entry& entry = entries_[position];
   if (entry.song.Tagged()) --tagged_;
@@ -89,7 +82,10 @@ void Queue::TakeOut(std::size_t position, std::unordered_map<unsigned, QueuedSon
 
 bool Queue::Apply(const mpd::QueueChanges& changes,
                   std::unordered_map<unsigned, QueuedSong> fetched) {
-  if (!Fits(changes, fetched)) return false;
+  const std::optional<std::vector<unsigned>> missing = Missing(changes);
+  if (!missing) return false;
+  for (const unsigned id : *missing)
+    if (!fetched.contains(id)) return false;
   std::unordered_map<unsigned, QueuedSong> moving;
   for (const mpd::QueuePlace& place : changes.places)
     if (place.position < entries_.size()) TakeOut(place.position, moving);

@@ -25,8 +25,9 @@ core::Result<Round> ApplyChanges(mpd::Connection& connection, Queue& queue, mpd:
     if (!connection.Connected()) return std::unexpected(changes.error());
     return Round::kWhole;
   }
-  const std::vector<unsigned> missing = queue.Missing(*changes);
-  if (missing.size() > kMostSongsFetched) return Round::kWhole;
+  const std::optional<std::vector<unsigned>> needed = queue.Missing(*changes);
+  if (!needed || needed->size() > kMostSongsFetched) return Round::kWhole;
+  const std::vector<unsigned>& missing = *needed;
   std::unordered_map<unsigned, QueuedSong> fetched;
   if (!missing.empty()) {
     auto songs = mpd::ReadQueuedSongs(connection, missing);

@@ -74,9 +74,10 @@ std::optional<int> RowNow(unsigned id, int row) {
 // Songs added or removed above the rows on screen shift the top row's song and the selected
 // one alike: the view follows them, so that what the user looks at stays where it was. Any
 // other change (a song moved within the rows shown, the selected song moved or gone) leaves
-// the selection on its row.
+// the selection on its row, and a view of the queue's start stays there, showing what comes
+// first.
 void KeepPlace(widgets::Table& table, const Place& before) {
-  if (!before.topId || !before.selectedId) return;
+  if (before.top == 0 || !before.topId || !before.selectedId) return;
   const std::optional<int> top = RowNow(*before.topId, before.top);
   const std::optional<int> selected = RowNow(*before.selectedId, before.selected);
   if (!top || !selected) return;

@@ -110,7 +110,8 @@ class ServerQueue {
 // Brings `queue` up to `server` as the client does: the changes, then the songs it lacks.
 bool Sync(Queue& queue, const ServerQueue& server) {
   const mpd::QueueChanges changes = server.ChangesSince(queue.Version());
-  return queue.Apply(changes, server.Songs(queue.Missing(changes)));
+  const auto missing = queue.Missing(changes);
+  return missing && queue.Apply(changes, server.Songs(*missing));
 }
 
 TEST(Queue, RandomChangesLeaveTheServersQueue) {
@@ -162,7 +163,7 @@ TEST(Queue, OnlyNewSongsAreMissing) {
   const std::string before = queue.Version();
 
   server.Move(0, 5);  // every position shifts, no song is new
-  EXPECT_TRUE(queue.Missing(server.ChangesSince(before)).empty());
+  EXPECT_EQ(queue.Missing(server.ChangesSince(before)), std::vector<unsigned>{});
   server.Add(2);  // id 7
   server.Add(0);  // id 8
   server.Delete(7);
