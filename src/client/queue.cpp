@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <charconv>
-#include <unordered_set>
 #include <utility>
 
 namespace client {
@@ -49,54 +48,94 @@ void Queue::Clear() {
   tagged_ = 0;
 }
 
-std::optional<std::vector<unsigned>> Queue::Missing(const mpd::QueueChanges& changes) const {
-  std::unordered_set<unsigned> ids;
+std::optional<std::vector<std::size_t>> Queue::Sources(const mpd::QueueChanges& changes) const {
+  const std::size_t size = entries_.size();
   std::size_t grown = 0;  // places past the present end
+  // The positions whose songs may go elsewhere (kLeaving): the ones the changes name and the
+  // end cut off; every other song stays where it is. kTaken once a place took its song.
+  enum : char { kStays, kLeaving, kTaken };
+  std::vector<char> state(size, kStays);
   for (std::size_t i = 0; i < changes.places.size(); ++i) {
     const mpd::QueuePlace& place = changes.places[i];
     if (place.position >= changes.length) return std::nullopt;
     if (i > 0 && place.position <= changes.places[i - 1].position) return std::nullopt;
-    if (!ids.insert(place.id).second) return std::nullopt;
-    if (place.position >= entries_.size()) ++grown;
+    if (place.position < size) state[place.position] = kLeaving;
+    else ++grown;
   }
-  if (changes.length > entries_.size() && grown != changes.length - entries_.size())
-    return std::nullopt;
-  // The songs the changes move come from the positions they name or from the end cut off;
-  // every other song stays where it is.
-  std::unordered_set<unsigned> leaving;
-  for (const mpd::QueuePlace& place : changes.places)
-    if (place.position < entries_.size()) leaving.insert(entries_[place.position].id);
-  for (std::size_t position = changes.length; position < entries_.size(); ++position)
-    leaving.insert(entries_[position].id);
-  std::vector<unsigned> missing;
-  for (const mpd::QueuePlace& place : changes.places)
-    if (!leaving.contains(place.id)) missing.push_back(place.id);
-  return missing;
+  if (changes.length > size && grown != changes.length - size) return std::nullopt;
+  for (std::size_t position = changes.length; position < size; ++position)
+    state[position] = kLeaving;
+
+  // A song moved by an insert, a delete or a move mostly shifted by as many places as the one
+  // placed before it: looked for there first, else among all the songs leaving.
+  std::unordered_map<unsigned, std::size_t> leavingAt;
+  const auto find = [&](unsigned id) -> std::optional<std::size_t> {
+    if (leavingAt.empty())
+      for (std::size_t position = 0; position < size; ++position)
+        if (state[position] != kStays) leavingAt.emplace(entries_[position].id, position);
+    const auto found = leavingAt.find(id);
+    if (found == leavingAt.end()) return std::nullopt;
+    return found->second;
+  };
+  std::vector<std::size_t> sources;
+  sources.reserve(changes.places.size());
+  std::ptrdiff_t shift = 0;
+  for (const mpd::QueuePlace& place : changes.places) {
+    std::size_t from = place.position + static_cast<std::size_t>(shift);
+    if (from >= size || state[from] == kStays || entries_[from].id != place.id) {
+      const std::optional<std::size_t> found = find(place.id);
+      if (!found) {
+        sources.push_back(kNew);
+        continue;
+      }
+      from = *found;
+      shift = static_cast<std::ptrdiff_t>(from) - static_cast<std::ptrdiff_t>(place.position);
+    }
+    // Ids are unique in a queue: a song placed twice is a reply not to be trusted.
+    if (state[from] == kTaken) return std::nullopt;
+    state[from] = kTaken;
+    sources.push_back(from);
+  }
+  return sources;
 }
 
-void Queue::TakeOut(std::size_t position, std::unordered_map<unsigned, QueuedSong>& out) {
-  Entry& entry = entries_[position];
-  if (entry.song.Tagged()) --tagged_;
-  out[entry.id] = std::move(entry.song);
+std::optional<std::vector<unsigned>> Queue::Missing(const mpd::QueueChanges& changes) const {
+  const std::optional<std::vector<std::size_t>> sources = Sources(changes);
+  if (!sources) return std::nullopt;
+  std::vector<unsigned> missing;
+  for (std::size_t i = 0; i < sources->size(); ++i)
+    if ((*sources)[i] == kNew) missing.push_back(changes.places[i].id);
+  return missing;
 }
 
 bool Queue::Apply(const mpd::QueueChanges& changes,
                   std::unordered_map<unsigned, QueuedSong> fetched) {
-  const std::optional<std::vector<unsigned>> missing = Missing(changes);
-  if (!missing) return false;
-  for (const unsigned id : *missing)
-    if (!fetched.contains(id)) return false;
-  std::unordered_map<unsigned, QueuedSong> moving;
+  const std::optional<std::vector<std::size_t>> sources = Sources(changes);
+  if (!sources) return false;
+  for (std::size_t i = 0; i < sources->size(); ++i)
+    if ((*sources)[i] == kNew && !fetched.contains(changes.places[i].id)) return false;
+  // The songs leaving their positions no longer count, wherever they go.
+  const auto untag = [this](std::size_t position) {
+    if (entries_[position].song.Tagged()) --tagged_;
+  };
   for (const mpd::QueuePlace& place : changes.places)
-    if (place.position < entries_.size()) TakeOut(place.position, moving);
+    if (place.position < entries_.size()) untag(place.position);
   for (std::size_t position = changes.length; position < entries_.size(); ++position)
-    TakeOut(position, moving);
+    untag(position);
+  // Every song placed is taken before any is written: a place may take the song of a
+  // position written later.
+  std::vector<QueuedSong> placed;
+  placed.reserve(sources->size());
+  for (std::size_t i = 0; i < sources->size(); ++i) {
+    const std::size_t from = (*sources)[i];
+    placed.push_back(from == kNew ? std::move(fetched.at(changes.places[i].id))
+                                  : std::move(entries_[from].song));
+  }
   entries_.resize(changes.length);
-  for (const mpd::QueuePlace& place : changes.places) {
-    auto found = fetched.find(place.id);
-    QueuedSong& song = found != fetched.end() ? found->second : moving.at(place.id);
-    entries_[place.position] = {place.id, std::move(song)};
-    if (entries_[place.position].song.Tagged()) ++tagged_;
+  for (std::size_t i = 0; i < placed.size(); ++i) {
+    Entry& entry = entries_[changes.places[i].position];
+    entry = {changes.places[i].id, std::move(placed[i])};
+    if (entry.song.Tagged()) ++tagged_;
   }
   version_ = changes.version;
   return true;

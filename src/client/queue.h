@@ -74,8 +74,10 @@ class Queue {
              std::unordered_map<unsigned, QueuedSong> fetched);
 
  private:
-  // Takes the song at `position` out, into `out` under its id.
-  void TakeOut(std::size_t position, std::unordered_map<unsigned, QueuedSong>& out);
+  // Where the song of each place stands now (kNew: it is not in this queue), in the order of
+  // the places; nothing when the changes cannot apply, as Missing says.
+  static constexpr std::size_t kNew = static_cast<std::size_t>(-1);
+  std::optional<std::vector<std::size_t>> Sources(const mpd::QueueChanges& changes) const;
 
   std::vector<Entry> entries_;
   std::string version_;
