@@ -52,7 +52,8 @@ std::optional<std::vector<std::size_t>> Queue::Sources(const mpd::QueueChanges& 
   const std::size_t size = entries_.size();
   std::size_t grown = 0;  // places past the present end
   // The positions whose songs may go elsewhere (kLeaving): the ones the changes name and the
-  // end cut off; every other song stays where it is. kTaken once a place took its song.
+  // end cut off; every other song stays where it is. kTaken once a place took its song, so
+  // that no song is placed twice.
   enum : char { kStays, kLeaving, kTaken };
   std::vector<char> state(size, kStays);
   for (std::size_t i = 0; i < changes.places.size(); ++i) {
@@ -67,34 +68,35 @@ std::optional<std::vector<std::size_t>> Queue::Sources(const mpd::QueueChanges& 
     state[position] = kLeaving;
 
   // A song moved by an insert, a delete or a move mostly shifted by as many places as the one
-  // placed before it: looked for there first, else among all the songs leaving.
-  std::unordered_map<unsigned, std::size_t> leavingAt;
-  const auto find = [&](unsigned id) -> std::optional<std::size_t> {
-    if (leavingAt.empty())
-      for (std::size_t position = 0; position < size; ++position)
-        if (state[position] != kStays) leavingAt.emplace(entries_[position].id, position);
-    const auto found = leavingAt.find(id);
-    if (found == leavingAt.end()) return std::nullopt;
-    return found->second;
-  };
-  std::vector<std::size_t> sources;
-  sources.reserve(changes.places.size());
+  // placed before it, or by one more or less: looked for there first. The few songs not found
+  // so (the one a move took far, the ones a shuffle placed) are looked for among the songs
+  // leaving and not taken yet; a song not there is new to the queue.
+  std::vector<std::size_t> sources(changes.places.size(), kNew);
+  std::vector<std::size_t> farther;  // the places whose song was not near
   std::ptrdiff_t shift = 0;
-  for (const mpd::QueuePlace& place : changes.places) {
-    std::size_t from = place.position + static_cast<std::size_t>(shift);
-    if (from >= size || state[from] == kStays || entries_[from].id != place.id) {
-      const std::optional<std::size_t> found = find(place.id);
-      if (!found) {
-        sources.push_back(kNew);
-        continue;
-      }
-      from = *found;
-      shift = static_cast<std::ptrdiff_t>(from) - static_cast<std::ptrdiff_t>(place.position);
+  for (std::size_t i = 0; i < changes.places.size(); ++i) {
+    const mpd::QueuePlace& place = changes.places[i];
+    bool found = false;
+    for (const std::ptrdiff_t tried : {shift, shift - 1, shift + 1}) {
+      const std::size_t from = place.position + static_cast<std::size_t>(tried);
+      if (from >= size || state[from] != kLeaving || entries_[from].id != place.id) continue;
+      state[from] = kTaken;
+      sources[i] = from;
+      shift = tried;
+      found = true;
+      break;
     }
-    // Ids are unique in a queue: a song placed twice is a reply not to be trusted.
-    if (state[from] == kTaken) return std::nullopt;
-    state[from] = kTaken;
-    sources.push_back(from);
+    if (!found) farther.push_back(i);
+  }
+  if (farther.empty()) return sources;
+  std::unordered_map<unsigned, std::size_t> leavingAt;
+  for (std::size_t position = 0; position < size; ++position)
+    if (state[position] == kLeaving) leavingAt.emplace(entries_[position].id, position);
+  for (const std::size_t i : farther) {
+    const auto found = leavingAt.find(changes.places[i].id);
+    if (found == leavingAt.end() || state[found->second] != kLeaving) continue;
+    state[found->second] = kTaken;
+    sources[i] = found->second;
   }
   return sources;
 }

@@ -64,8 +64,8 @@ class Queue {
   // The ids `changes` places whose songs this queue cannot give: the songs new to it. A song
   // keeps its id when a library update changes its tags, so the changes do not tell that: the
   // queue is read whole after one (see Forget). Nothing when the changes cannot apply to this
-  // queue, whatever is fetched: a position past the new length or named twice, an id placed
-  // twice, a new position left out.
+  // queue, whatever is fetched: a position past the new length or named twice, a new position
+  // left out.
   std::optional<std::vector<unsigned>> Missing(const mpd::QueueChanges& changes) const;
   // Applies `changes`, the songs Missing named coming from `fetched` (by id). False, with the
   // queue left as it was, when they cannot apply: Missing gave nothing, or a song it named was

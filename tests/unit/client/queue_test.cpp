@@ -184,7 +184,6 @@ TEST(Queue, ChangesThatDoNotFitLeaveTheQueueAsItWas) {
       {"a position past the length", {{{4, 1}}, "9", 4, {}}},
       {"a position named twice", {{{1, 2}, {1, 3}}, "9", 4, {}}},
       {"positions out of order", {{{2, 1}, {1, 3}}, "9", 4, {}}},
-      {"an id placed twice", {{{0, 2}, {1, 2}}, "9", 4, {}}},
       {"a new position left out", {{{4, 1}, {5, 2}}, "9", 7, {}}},
       {"a song neither held nor fetched", {{{1, 99}}, "9", 4, {}}},
   };
