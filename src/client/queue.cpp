@@ -136,7 +136,8 @@ bool Queue::Apply(const mpd::QueueChanges& changes,
   entries_.resize(changes.length);
   for (std::size_t i = 0; i < placed.size(); ++i) {
     Entry& entry = entries_[changes.places[i].position];
-    entry = {changes.places[i].id, std::move(placed[i])};
+    entry.id = changes.places[i].id;
+    entry.song = std::move(placed[i]);
     if (entry.song.Tagged()) ++tagged_;
   }
   version_ = changes.version;
