@@ -43,29 +43,30 @@ core::Result<Round> ApplyChanges(mpd::Connection& connection, Queue& queue, mpd:
   return Round::kApplied;
 }
 
-// The whole queue, of the version the status gave just before it: whatever changes while it is
-// read has a later version, so the next changes asked since that one bring it.
-core::Result<mpd::Reply> ReadWhole(mpd::Connection& connection, Queue& queue) {
-  auto status = connection.Run("status");
-  if (!status) return std::unexpected(status.error());
+// The whole queue, of the version `status` gave before it: whatever changes while it is read
+// has a later version, so the next changes asked since that one bring it.
+core::Result<mpd::Reply> ReadWhole(mpd::Connection& connection, Queue& queue,
+                                   const mpd::Reply* status) {
   auto songs = mpd::ReadQueue(connection);
   if (!songs) return std::unexpected(songs.error());
-  const std::optional<mpd::QueueVersion> version = mpd::VersionOf(*status);
+  const std::optional<mpd::QueueVersion> version =
+      status != nullptr ? mpd::VersionOf(*status) : std::nullopt;
   queue.Replace(*songs, version ? version->version : std::string());
-  return status;
+  return mpd::Reply{};
 }
 
 }  // namespace
 
-core::Result<mpd::Reply> SyncQueue(mpd::Connection& connection, Queue& queue) {
+core::Result<mpd::Reply> SyncQueue(mpd::Connection& connection, Queue& queue,
+                                   const mpd::Reply* status) {
   for (int round = 0; round < kRounds && !queue.Version().empty(); ++round) {
-    mpd::Reply status;
-    auto applied = ApplyChanges(connection, queue, status);
+    mpd::Reply now;
+    auto applied = ApplyChanges(connection, queue, now);
     if (!applied) return std::unexpected(applied.error());
-    if (*applied == Round::kApplied) return status;
+    if (*applied == Round::kApplied) return now;
     if (*applied == Round::kWhole) break;
   }
-  return ReadWhole(connection, queue);
+  return ReadWhole(connection, queue, status);
 }
 
 }  // namespace client

@@ -159,6 +159,8 @@ void PlaylistView::Update(widgets::Table& table) {
   if (!ui::LINK().Up()) return;
   QueueRows& rows = RowsOn(table);
   rows.SetWidth(table.GetInnerRect().width);
+  // The table is the queue's now: another view shown next fills it anew.
+  Filled(*this, table.GetInnerRect().width, {});
   // Versions and ids from before the server came back may name other songs now; and a song
   // whose tags a library update changed keeps its id, so no change of the queue tells it.
   const unsigned library = ui::PLAYER().LibraryGeneration();
@@ -177,12 +179,14 @@ void PlaylistView::Update(widgets::Table& table) {
   int playing = status ? PlayingRow(*status) : -1;
   if (version.empty() || version != queue.Version()) {
     const Place place = PlaceOf(table);
-    auto synced = client::SyncQueue(*globals::Conn, queue);
+    auto synced =
+        client::SyncQueue(*globals::Conn, queue, status && !status->empty() ? &*status : nullptr);
     if (!synced && ui::ReportIfLost()) return;
     // A refused request shows an empty queue.
     if (!synced) queue.Clear();
     // The status read with the changes matches the rows they leave.
-    playing = synced ? PlayingRow(*synced) : -1;
+    if (!synced) playing = -1;
+    else if (!synced->empty()) playing = PlayingRow(*synced);
     rows.QueueChanged();
     KeepPlace(table, place);
   }

@@ -38,7 +38,10 @@ class QueueSyncTest : public ::testing::Test {
   // Syncs, and expects the server to have received exactly `lines` for it.
   testing::AssertionResult Sync(const std::vector<std::string>& lines) {
     const std::size_t before = fake_.Received().size();
-    auto synced = client::SyncQueue(*conn_, queue_);
+    // As the view syncs: after the status, whose version labels a whole read.
+    auto status = conn_->Run("status");
+    if (!status) return testing::AssertionFailure() << status.error().message;
+    auto synced = client::SyncQueue(*conn_, queue_, &*status);
     if (!synced) return testing::AssertionFailure() << synced.error().message;
     const std::vector<std::string> all = fake_.Received();
     const std::vector<std::string> sent(all.begin() + static_cast<std::ptrdiff_t>(before),
@@ -71,15 +74,17 @@ TEST_F(QueueSyncTest, AfterTheWholeQueueOnlyTheChangesSinceItsVersionAreRead) {
   fake_.OnCommand("plchangesposid", "cpos: 0\nId: 2\ncpos: 1\nId: 1\ncpos: 2\nId: 9\n");
   fake_.OnCommand("status", "volume: 50\nplaylist: 7\nplaylistlength: 3\n");
   fake_.OnCommand("playlistid", Song("c", 9));
-  ASSERT_TRUE(Sync({"command_list_ok_begin", "plchangesposid 5", "status", "command_list_end",
-                    "command_list_ok_begin", "playlistid 9", "command_list_end"}));
+  ASSERT_TRUE(Sync({"status", "command_list_ok_begin", "plchangesposid 5", "status",
+                    "command_list_end", "command_list_ok_begin", "playlistid 9",
+                    "command_list_end"}));
   EXPECT_THAT(Titles(), ElementsAre("b", "a", "c"));
   EXPECT_EQ(queue_.Version(), "7");
 
   // The last song deleted: no position changed, the length tells. Nothing is asked by id.
   fake_.OnCommand("plchangesposid", "");
   fake_.OnCommand("status", "volume: 50\nplaylist: 8\nplaylistlength: 2\n");
-  ASSERT_TRUE(Sync({"command_list_ok_begin", "plchangesposid 7", "status", "command_list_end"}));
+  ASSERT_TRUE(
+      Sync({"status", "command_list_ok_begin", "plchangesposid 7", "status", "command_list_end"}));
   EXPECT_THAT(Titles(), ElementsAre("b", "a"));
   EXPECT_EQ(queue_.Version(), "8");
 }
@@ -91,14 +96,15 @@ TEST_F(QueueSyncTest, TheWholeQueueIsReadWhenTheChangesCannotBeApplied) {
                                             "command_list_end"};
   const std::vector<std::string> byId = {"command_list_ok_begin", "playlistid 9",
                                          "command_list_end"};
-  std::vector<std::string> slipping;
+  std::vector<std::string> slipping = {"status"};
   for (int round = 0; round < 3; ++round) {
     slipping.insert(slipping.end(), changes.begin(), changes.end());
     slipping.insert(slipping.end(), byId.begin(), byId.end());
   }
-  slipping.insert(slipping.end(), kWhole.begin(), kWhole.end());
-  std::vector<std::string> thenWhole = changes;
-  thenWhole.insert(thenWhole.end(), kWhole.begin(), kWhole.end());
+  slipping.push_back("playlistinfo");
+  std::vector<std::string> thenWhole = {"status"};
+  thenWhole.insert(thenWhole.end(), changes.begin(), changes.end());
+  thenWhole.push_back("playlistinfo");
 
   const struct {
     const char* what;
