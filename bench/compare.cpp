@@ -27,6 +27,8 @@
 //                                  shape (see library_database.h); slow, so not in "every case"
 //   bench/compare burst            only the key burst on a 50,000-song queue
 //   bench/compare distant          only the server behind a delaying proxy
+//   bench/compare changes          only the 50,000-song queue another client keeps changing
+//                                  (NALVO_CHANGES_SECONDS long, two minutes by default)
 //   bench/compare 100000 nalvo     one case, one client (while working on it)
 //
 // NALVO_PROGRAM names another program to run in nalvo's place: a script that runs nalvo
@@ -50,6 +52,7 @@
 
 #include "delay_proxy.h"
 #include "library_ready.h"
+#include "queue_changes.h"
 #include "raw_client.h"
 #include "support.h"
 #include "support/nalvo_session.h"
@@ -392,10 +395,19 @@ int main(int argc, char** argv) {
       {"ncmpcpp", "/usr/bin/ncmpcpp", "p"},
   };
   if (argc > 2) std::erase_if(clients, [&](const Client& c) { return c.name != argv[2]; });
+  const auto changes = [&clients] {
+    std::vector<bench::ChangedClient> changed;
+    for (const Client& c : clients) changed.push_back({c.name, c.program, c.name == "nalvo"});
+    const char* seconds = std::getenv("NALVO_CHANGES_SECONDS");
+    bench::QueueUnderChanges(changed, std::chrono::seconds(seconds ? std::atol(seconds) : 120));
+  };
   if (what == "all") {
     Sizes({1'000, 100'000}, clients);
     Burst(clients);
     Distant(clients);
+    changes();
+  } else if (what == "changes") {
+    changes();
   } else if (what == "burst") {
     Burst(clients);
   } else if (what == "distant") {

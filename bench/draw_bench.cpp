@@ -2,13 +2,14 @@
 // widget tree with the main table's draw hook, drawn into a memory screen the way the event
 // loop draws it (the root sized to the screen, then drawn), without the loop itself.
 //
-// A draw asks the server three things: "playlistinfo" (the table is refilled from the whole
-// queue), "currentsong" and "status" (the status bar). To split a draw's cost:
+// A draw asks the server three things: what changed in the queue since the version shown
+// ("plchangesposid" and "status" in one list: here nothing, so no cell is made anew),
+// "currentsong" and "status" (the status bar). To split a draw's cost:
 //
 //   BM_Draw                     the whole draw, requests included
 //   BM_Requests/draw            the draw's three requests alone, on the same connection
 //   BM_Requests/playlistinfo    the queue's request alone
-//   BM_PlaylistRefill           the table's refill: "playlistinfo" and the cells made from it
+//   BM_PlaylistRefill           the queue's update: its changes asked, none applied
 //   BM_DrawTreeCachedContent    the tree drawn from content fetched once: no requests and
 //                               no refill
 //
@@ -16,7 +17,7 @@
 // client's share (sending, reading and parsing the reply) and its wall time the round trip
 // with the server's work. Per draw, in CPU:
 //   everything but the requests = BM_Draw - BM_Requests/draw
-//   making the table's cells    = BM_PlaylistRefill - BM_Requests/playlistinfo
+//   keeping the queue up        = BM_PlaylistRefill (its one command list)
 //   drawing the widgets         ~ BM_DrawTreeCachedContent
 
 #include <benchmark/benchmark.h>
@@ -118,7 +119,8 @@ void BM_Requests(benchmark::State& state, std::vector<std::string> commands) {
   }
 }
 
-// The play queue's refill of a table: its "playlistinfo" and the 6,000 cells made from it.
+// The play queue's update of a table: its changes since the version shown asked (there are
+// none), the rows on screen kept.
 void BM_PlaylistRefill(benchmark::State& state) {
   Screen();
   ui::Application& ui = *globals::Ui;

@@ -1,15 +1,18 @@
 #include "views/playlist_view.h"
 
 #include <charconv>
+#include <memory>
 #include <optional>
+#include <utility>
 
+#include "client/queue.h"
+#include "client/queue_sync.h"
 #include "globals/globals.h"
-#include "mpd/listing.h"
 #include "ui/app.h"
 #include "ui/player_state.h"
 #include "ui/server_link.h"
 #include "ui/shared.h"
-#include "widgets/util.h"
+#include "views/queue_rows.h"
 
 namespace views {
 
@@ -22,68 +25,66 @@ std::string SelectedRow() {
   return std::to_string(globals::Ui->ExpandedView->GetSelection().first);
 }
 
-// The row shown in bold as the playing song, and whether its cells were bold already (a song
-// shown by its path is), so that taking the mark off leaves them as they were.
-struct PlayingMark {
-  int row = -1;
-  bool wasBold = false;
-};
-PlayingMark mark;
+// The queue as the server last gave it; the main table shows it through QueueRows.
+client::Queue queue;
+// Refills() and the library's generation when the queue was last read: a later one means
+// the server came back, or updated the tags of songs that may be queued.
+unsigned refillsSeen = 0;
+unsigned librarySeen = 0;
 
-bool RowIsBold(const widgets::Table& table, int row) {
-  return term::Has(table.GetCell(row, 0)->Attributes, term::AttrMask::kBold);
+// The rows on `table`, put in place of its content when it held another view's.
+QueueRows& RowsOn(widgets::Table& table) {
+  if (auto* rows = dynamic_cast<QueueRows*>(&table.GetContent())) return *rows;
+  auto rows = std::make_unique<QueueRows>(queue);
+  QueueRows& made = *rows;
+  table.SetContent(std::move(rows));
+  return made;
 }
 
-// Only the attribute changes: the row keeps its colours.
-void SetRowBold(widgets::Table& table, int row, bool bold) {
-  for (int column = 0; column < table.GetColumnCount(); ++column) {
-    term::AttrMask& attributes = table.GetCell(row, column)->Attributes;
-    attributes = bold ? attributes | term::AttrMask::kBold : attributes & ~term::AttrMask::kBold;
-  }
-}
-
-// Moves the bold mark to `row` (-1: no row), touching only the two rows concerned.
-void MarkPlaying(widgets::Table& table, int row) {
-  if (row >= table.GetRowCount()) row = -1;
-  if (row == mark.row) return;
-  if (mark.row >= 0 && !mark.wasBold) SetRowBold(table, mark.row, false);
-  mark = {row, row >= 0 && RowIsBold(table, row)};
-  if (row >= 0) SetRowBold(table, row, true);
-}
-
-// The song id a row was filled with, kept in its first cell; none for a row without one.
-std::optional<unsigned> RowSongId(const widgets::Table& table, int row) {
-  const widgets::TableCellPtr cell = table.GetCell(row, 0);
-  if (const unsigned* id = std::any_cast<unsigned>(&cell->Reference)) return *id;
-  return std::nullopt;
-}
-
-std::any SongId(std::string_view text) {
-  unsigned id = 0;
-  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), id);
-  if (ec != std::errc() || end != text.data() + text.size()) return {};
+// The song id a row shows; none for a row past the queue, or a song sent without one.
+std::optional<unsigned> RowSongId(int row) {
+  if (row < 0 || static_cast<std::size_t>(row) >= queue.Size()) return std::nullopt;
+  const unsigned id = queue.At(static_cast<std::size_t>(row)).id;
+  if (id == client::Queue::kNoId) return std::nullopt;
   return id;
 }
 
-// Fills the emptied table with the queue's songs, one row each.
-void FillRows(widgets::Table& table, const mpd::Reply& queue, int width) {
-  const ViewColors& colors = Colors();
-  const int third = width / 3;
-  int row = 0;
-  for (const mpd::Attributes& song : queue) {
-    const std::string_view title = song.Get("Title");
-    const std::string_view artist = song.Get("Artist");
-    const std::string_view album = song.Get("Album");
-    if (title.empty() || artist.empty() || album.empty()) {
-      table.SetCell(row, 0, GetCell(Column(song.Get("file"), third), colors.blue, true));
-    } else {
-      table.SetCell(row, 0, GetCell(Column(title, third), colors.green, false));
-      table.SetCell(row, 1, GetCell(Column(artist, third), colors.purple, false));
-      table.SetCell(row, 2, GetCell(widgets::Escape(album), colors.yellow, false));
-    }
-    table.GetCell(row, 0)->Reference = SongId(song.Get("Id"));
-    ++row;
-  }
+// The songs the table's top row and selected row show, before the queue changes.
+struct Place {
+  int top = 0;
+  int selected = 0;
+  std::optional<unsigned> topId;
+  std::optional<unsigned> selectedId;
+};
+
+Place PlaceOf(const widgets::Table& table) {
+  Place place{table.GetOffset().first, table.GetSelection().first, {}, {}};
+  place.topId = RowSongId(place.top);
+  place.selectedId = RowSongId(place.selected);
+  return place;
+}
+
+// Where the song of `id`, at `row` before, stands now.
+std::optional<int> RowNow(unsigned id, int row) {
+  const auto position = queue.PositionOf(id, static_cast<std::size_t>(row));
+  if (!position) return std::nullopt;
+  return static_cast<int>(*position);
+}
+
+// Songs added or removed above the rows on screen shift the top row's song and the selected
+// one alike: the view follows them, so that what the user looks at stays where it was. Any
+// other change (a song moved within the rows shown, the selected song moved or gone) leaves
+// the selection on its row, and a view of the queue's start stays there, showing what comes
+// first.
+void KeepPlace(widgets::Table& table, const Place& before) {
+  if (before.top == 0 || !before.topId || !before.selectedId) return;
+  const std::optional<int> top = RowNow(*before.topId, before.top);
+  const std::optional<int> selected = RowNow(*before.selectedId, before.selected);
+  if (!top || !selected) return;
+  const int shift = *top - before.top;
+  if (shift == 0 || *selected - before.selected != shift) return;
+  table.Select(*selected, table.GetSelection().second);
+  table.SetOffset(*top, table.GetOffset().second);
 }
 
 }  // namespace
@@ -116,8 +117,7 @@ void PlaylistView::ShowParentContent() {
 }
 
 std::optional<mpd::Command> PlaylistView::DescribeSelected() const {
-  const widgets::Table& table = *globals::Ui->ExpandedView;
-  const std::optional<unsigned> id = RowSongId(table, table.GetSelection().first);
+  const std::optional<unsigned> id = RowSongId(globals::Ui->ExpandedView->GetSelection().first);
   if (!id) return std::nullopt;
   return mpd::Command{"playlistid", {std::to_string(*id)}};
 }
@@ -127,7 +127,7 @@ void PlaylistView::MoveSelectedSong(int step) {
   const int row = table.GetSelection().first;
   const int target = row + step;
   if (row < 0 || target < 0 || target >= table.GetRowCount()) return;
-  const std::optional<unsigned> id = RowSongId(table, row);
+  const std::optional<unsigned> id = RowSongId(row);
   if (!id) return;
   // By id, so that the song moved is the one the row shows even if the queue changed since.
   if (!globals::Conn->Run("moveid", {std::to_string(*id), std::to_string(target)})) {
@@ -157,26 +157,47 @@ void PlaylistView::SelectPlaying() {
 void PlaylistView::Update(widgets::Table& table) {
   // While the server is down the queue shown stays as it was: nothing asks it.
   if (!ui::LINK().Up()) return;
-  const int width = table.GetInnerRect().width;
+  QueueRows& rows = RowsOn(table);
+  rows.SetWidth(table.GetInnerRect().width);
+  // The table is the queue's now: another view shown next fills it anew.
+  Filled(*this, table.GetInnerRect().width, {});
+  // Versions and ids from before the server came back may name other songs now; and a song
+  // whose tags a library update changed keeps its id, so no change of the queue tells it.
+  const unsigned library = ui::PLAYER().LibraryGeneration();
+  if (std::exchange(refillsSeen, Refills()) != Refills() ||
+      std::exchange(librarySeen, library) != library)
+    queue.Forget();
   // With the server's changes reported as they happen, the queue's version (status
-  // "playlist") tells whether the rows the table holds are still the queue. Without them the
-  // status the status bar asked last tells the playing song, a frame late at worst.
+  // "playlist") tells whether the queue held is still the server's. Without them the status
+  // the status bar asked last tells the playing song, a frame late at worst, and the changes
+  // are asked at every draw.
   const bool live = ui::PLAYER().Live();
   const auto& status =
       live ? ui::PLAYER().Current(*globals::Conn).status : ui::PLAYER().Last().status;
-  std::string version;
+  std::string_view version;
   if (live && status && !status->empty()) version = status->front().Get("playlist");
-  const int playing = status ? PlayingRow(*status) : -1;
-  if (!live || !StillShows(*this, width, version)) {
-    auto queue = mpd::ReadQueue(*globals::Conn);
-    if (!queue && ui::ReportIfLost()) return;
-    table.Clear();
-    mark = {};
-    Filled(*this, width, queue ? version : std::string());
-    if (!queue) return;
-    FillRows(table, *queue, width);
+  int playing = status ? PlayingRow(*status) : -1;
+  if (version.empty() || version != queue.Version()) {
+    const Place place = PlaceOf(table);
+    auto synced =
+        client::SyncQueue(*globals::Conn, queue, status && !status->empty() ? &*status : nullptr);
+    if (!synced && ui::ReportIfLost()) return;
+    // A refused request shows an empty queue.
+    if (!synced) queue.Clear();
+    // The status read with the changes matches the rows they leave.
+    if (!synced) playing = -1;
+    else if (!synced->empty()) playing = PlayingRow(*synced);
+    rows.QueueChanged();
+    KeepPlace(table, place);
   }
-  MarkPlaying(table, playing);
+  rows.SetPlaying(playing < rows.GetRowCount() ? playing : -1);
+}
+
+void PlaylistView::Hide() {
+  if (globals::Ui == nullptr) return;
+  widgets::Table& table = *globals::Ui->ExpandedView;
+  if (dynamic_cast<QueueRows*>(&table.GetContent()) != nullptr)
+    table.SetContent(std::make_unique<widgets::tableDefaultContent>());
 }
 
 }  // namespace views

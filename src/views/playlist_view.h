@@ -24,10 +24,14 @@ class PlaylistView final : public View {
   void ShowChildrenContent() override;
   // There is no level above the queue.
   void ShowParentContent() override;
-  // Refills `table` from the whole queue ("playlistinfo", in parts when it is large) unless
-  // it still shows the queue's version; a failing request shows an empty queue. Then moves
-  // the bold mark to the playing song's row.
+  // Shows the queue on `table` (see QueueRows), first bringing it up to the server's version
+  // when it holds another: what changed since the version it holds, or the whole queue
+  // (client::SyncQueue). Songs added or removed above the rows on screen leave the view on the
+  // songs it showed. A failing request shows an empty queue. Then moves the bold mark to the
+  // playing song's row.
   void Update(widgets::Table& table) override;
+  // The table goes back to cells of its own for the next view.
+  void Hide() override;
 
   // "playlistid" of the selected row's song.
   std::optional<mpd::Command> DescribeSelected() const override;

@@ -11,7 +11,7 @@
 #include "ui/player_state.h"
 #include "ui/server_link.h"
 #include "ui/shared.h"
-#include "views/song_rows.h"
+#include "views/song_row.h"
 #include "views/stored_playlist_edits.h"
 #include "widgets/util.h"
 
@@ -73,7 +73,7 @@ void FillList(widgets::Table& table, int width) {
 
 void FillSongs(widgets::Table& table, int width) {
   int row = 0;
-  for (const mpd::Attributes& song : shown.songs) SetSongRow(table, row++, song, width);
+  for (const mpd::Attributes& song : shown.songs) PaintSongRow(table, row++, song, width);
 }
 
 // Reads what the table is to show; a playlist gone meanwhile (another client removed it)

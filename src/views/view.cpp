@@ -35,6 +35,7 @@ struct TableFill {
   std::string key;
 };
 TableFill lastFill;
+unsigned refills = 0;
 
 }  // namespace
 
@@ -44,6 +45,11 @@ void Filled(const View& view, int width, std::string key) {
 
 void Refill() {
   lastFill = {};
+  ++refills;
+}
+
+unsigned Refills() {
+  return refills;
 }
 
 bool StillShows(const View& view, int width, const std::string& key) {

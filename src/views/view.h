@@ -84,6 +84,9 @@ bool StillShows(const View& view, int width, const std::string& key);
 // The next Update fills the table anew whatever it was filled for: the server came back, and
 // its content may have changed under the same key.
 void Refill();
+// How many times Refill was called: a view that keeps content of its own between fills (the
+// queue's songs) tells from it that the server came back.
+unsigned Refills();
 
 // A table cell as every view makes them: `text` (it may carry colour tags) left-aligned in
 // `foreground` on black, bold or not, selectable.

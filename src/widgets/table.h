@@ -36,6 +36,7 @@ class Table : public Box {
   int GetRowCount() const;
   int GetColumnCount() const;
   Table& SetContent(std::unique_ptr<TableContent> content);
+  TableContent& GetContent() const { return *content_; }
   // Clears the content only; selection, offsets and trackEnd stay.
   Table& Clear();
 

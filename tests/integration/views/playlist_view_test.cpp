@@ -135,6 +135,40 @@ TEST_F(PlaylistViewTest, DeletingTheSelectedRowShortensTheQueue) {
   EXPECT_THAT(sink.sent, IsEmpty());
 }
 
+// Songs removed, added or moved above the rows shown: the table's top row and selection
+// stay on their songs. The selected song itself moved: the selection keeps its row.
+TEST_F(PlaylistViewTest, TheViewStaysOnItsSongsWhenSongsAboveChange) {
+  for (int copy = 0; copy < 4; ++copy) Fill();
+  view.Update(table());
+  ASSERT_GE(table().GetRowCount(), 30);
+  table().Select(20, 0);
+  table().SetOffset(9, 0);
+  const auto idAt = [](int row) {
+    return Queue()[static_cast<std::size_t>(row)].Get("Id");
+  };
+  const std::string top(idAt(9));
+  const std::string selected(idAt(20));
+  const struct {
+    std::string change;
+    int top, selected;  // the rows of the songs afterwards
+  } cases[] = {
+      {"delete 0:3", 6, 17},
+      {"add \"Top Level Tune.flac\" 0", 7, 18},
+      {"move 0 " + std::to_string(table().GetRowCount() - 3), 6, 17},
+      {"move 17 15", 6, 15},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.change);
+    ASSERT_TRUE(server_->Command(c.change));
+    view.Update(table());
+    EXPECT_EQ(idAt(c.top), top);
+    EXPECT_EQ(idAt(c.selected), selected);
+    EXPECT_EQ(table().GetOffset().first, c.top);
+  }
+  // The selected song moved two rows up: its row stays selected, with the song now there.
+  EXPECT_EQ(table().GetSelection().first, 17);
+}
+
 TEST_F(PlaylistViewTest, PlayingTheSelectedRow) {
   Fill();
   view.Update(table());
