@@ -184,7 +184,10 @@ TEST(FileView, RefusalsInTheFileViewAndTheFilterAreReported) {
   auto nalvo = testsupport::StartNalvo(home);
   ASSERT_TRUE(nalvo->WaitForText("PlayList")) << nalvo->Text();
 
-  nalvo->Type("2j");  // the song, in three columns with its last title
+  // The library comes after the first frame: the folder is there before the selection moves.
+  nalvo->Type("2");
+  ASSERT_TRUE(WaitFrame(*nalvo, {CellsShow(*nalvo, kTableX, kTableY, 1, "d")}));
+  nalvo->Type("j");  // the song, in three columns with its last title
   ASSERT_TRUE(WaitFrame(
       *nalvo, {Selected(*nalvo, 1, 2), CellsShow(*nalvo, kTableX, kTableY + 1, 4, "Song")}));
 
