@@ -143,8 +143,9 @@ TEST_F(PlaylistViewTest, TheViewStaysOnItsSongsWhenSongsAboveChange) {
   ASSERT_GE(table().GetRowCount(), 30);
   table().Select(20, 0);
   table().SetOffset(9, 0);
+  // A copy: the queue read here is gone by the time the caller reads the id.
   const auto idAt = [](int row) {
-    return Queue()[static_cast<std::size_t>(row)].Get("Id");
+    return std::string(Queue()[static_cast<std::size_t>(row)].Get("Id"));
   };
   const std::string top(idAt(9));
   const std::string selected(idAt(20));
