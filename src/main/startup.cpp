@@ -31,6 +31,7 @@
 #include "term/graphics.h"
 #include "ui/app.h"
 #include "ui/image_area.h"
+#include "ui/player_state.h"
 #include "ui/shared.h"
 #include "utils/colors.h"
 #include "utils/console.h"
@@ -140,12 +141,17 @@ void InstallEmptyLibrary() {
   globals::DirTree = &globals::SongLibrary->Root();
 }
 
-// What the first frame shows besides the library: the queue into the main table, and the
-// status, whose refusal stops the program here, before the screen depends on it.
+// What the first frame shows besides the library: the current song and the status, whose
+// refusal stops the program here, before the screen depends on them, and the queue into the
+// main table. The status comes first so that the queue read after it carries its version:
+// the first frame, which asks the status again, reads the queue again only if it changed.
 bool ReadPlayer(mpd::Connection& conn, ui::Application& screen) {
+  const ui::PlayerState::Replies& player = ui::PLAYER().Current(conn);
+  if (!player.song)
+    return Fail("Could Not Retrieve the Current Song\n", false, player.song.error().message);
+  if (!player.status)
+    return Fail("Could Not Get the MPD Status\n", false, player.status.error().message);
   views::PLAYLIST_VIEW.Update(*screen.ExpandedView);
-  auto status = conn.Run("status");
-  if (!status) return Fail("Could Not Get the MPD Status\n", false, status.error().message);
   return true;
 }
 
@@ -155,15 +161,13 @@ void HookNotifications(notify::NotificationServer& notifications) {
   render::SetNotificationServer(&notifications);
 }
 
-// Starts the renderer on the song playing now, or on the stopped picture.
-bool StartRenderer(mpd::Connection& conn, render::Renderer& renderer) {
-  auto currentSong = conn.Run("currentsong");
-  if (!currentSong)
-    return Fail("Could Not Retrieve the Current Song\n", false, currentSong.error().message);
-  const bool playing = !currentSong->empty() && !currentSong->front().Empty();
+// Starts the renderer on the song playing now (as ReadPlayer read it), or on the stopped
+// picture.
+void StartRenderer(render::Renderer& renderer) {
+  const core::Result<mpd::Reply>& currentSong = ui::PLAYER().Last().song;
+  const bool playing = currentSong && !currentSong->empty() && !currentSong->front().Empty();
   renderer.Start(playing ? std::string(currentSong->front().Get("file"))
                          : std::string(render::kStop));
-  return true;
 }
 
 // The first view, the main table's draw hook, the commands with their keys, and the
@@ -205,7 +209,7 @@ int Run() {
   notifications->Start();
   // Before the renderer starts, so that it can report from its first picture on.
   HookNotifications(*notifications);
-  if (!StartRenderer(conn, *renderer)) return 1;
+  StartRenderer(*renderer);
 
   InstallHandlers(conn, *notifications, screen);
   // From here on the library follows the server's database. The first one comes beside the

@@ -86,7 +86,7 @@ TEST(Startup, WithoutATerminalStopsAtTheScreenAndCloses) {
             (std::vector<std::string>{"tagtypes \"clear\"",
                                       "tagtypes \"enable\" \"Artist\" \"Album\" \"Title\" "
                                       "\"Track\" \"Disc\"",
-                                      "playlistinfo", "status", "currentsong", "close"}));
+                                      "currentsong", "status", "playlistinfo", "close"}));
 }
 
 // Runs nalvo in a terminal against `mpd` until `line` has been received, then quits it.
