@@ -11,6 +11,8 @@
 //   tty bytes         written to the terminal over the 10 s playing
 //   key → output      Down (move the selection) and the play/pause key, until the first
 //                     output after the key; median of 20
+//   warm start        nalvo started again with the same home, its library file kept there:
+//                     first frame, library ready and rss (a line under the table)
 //
 // For each library size (1,000 and 100,000 songs, the first 2,000 queued) and each output
 // buffer (mpd's default, and one large enough for the whole listing), with the time mpd
@@ -41,12 +43,10 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <functional>
 #include <map>
 #include <memory>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -87,35 +87,6 @@ struct Figures {
   double pauseMs = 0;
 };
 
-// A home whose configuration reaches mpd on loopback port `port` (the server's own, or a
-// proxy's), with the server's configuration file as its mpd.conf.
-std::unique_ptr<testsupport::NalvoHome> HomeFor(const bench::QueueServer& server,
-                                                std::uint16_t port) {
-  auto home = std::make_unique<testsupport::NalvoHome>();
-  home->WriteConfig("toml",
-                    "NETWORK_TYPE = \"tcp\"\nNETWORK_ADDRESS = \"127.0.0.1\"\nMPD_PORT = \"" +
-                        std::to_string(port) + "\"\n");
-  std::ifstream conf(server.Mpd().ConfigFile());
-  std::stringstream text;
-  text << conf.rdbuf();
-  home->WriteMpdConf(text.str());
-  return home;
-}
-
-// The client in a pseudo-terminal, reaching mpd on `port` (ncmpc and ncmpcpp through the
-// environment, nalvo through the home).
-std::unique_ptr<PtyTerminal> Launch(const Client& client, std::uint16_t port,
-                                    const testsupport::NalvoHome& home) {
-  testsupport::PtyOptions options{.cols = kColumns, .rows = kRows};
-  options.env["HOME"] = home.Path().string();
-  options.env["XDG_CACHE_HOME"] = std::nullopt;
-  options.env["XDG_CONFIG_HOME"] = std::nullopt;
-  options.env["MPD_HOST"] = "127.0.0.1";
-  options.env["MPD_PORT"] = std::to_string(port);
-  options.workingDirectory = home.Path();
-  return std::make_unique<PtyTerminal>(client.program, std::move(options));
-}
-
 // Starts the client on a paused player and waits for its first frame (the queue's first
 // song); its time from exec in `firstFrameMs`.
 std::unique_ptr<PtyTerminal> Start(const Client& client, const bench::QueueServer& server,
@@ -125,7 +96,7 @@ std::unique_ptr<PtyTerminal> Start(const Client& client, const bench::QueueServe
   server.Send("play 0");
   server.Send("pause 1");
   const auto start = Clock::now();
-  auto terminal = Launch(client, port, home);
+  auto terminal = bench::LaunchClient(client.program, port, home, kColumns, kRows);
   if (!terminal->WaitForText("Silence 1", 120s))
     bench::Die(client.name + " showed no queue:\n" + terminal->Text());
   if (firstFrameMs != nullptr)
@@ -163,11 +134,11 @@ void Idle(PtyTerminal& terminal, const bench::QueueServer& server, double& clien
   if (bytes != nullptr) *bytes = static_cast<double>(terminal.Output().size() - bytesBefore);
 }
 
-Figures Measure(const Client& client, const bench::QueueServer& server) {
+Figures Measure(const Client& client, const bench::QueueServer& server,
+                const testsupport::NalvoHome& home) {
   Figures f;
-  const auto home = HomeFor(server, server.Mpd().Port());
   const auto start = Clock::now();
-  auto terminal = Start(client, server, server.Mpd().Port(), *home, &f.firstFrameMs);
+  auto terminal = Start(client, server, server.Mpd().Port(), home, &f.firstFrameMs);
   f.libraryReadyMs = bench::LibraryReadyMs(*terminal, client.name, start);
   terminal->WaitUntil(
       [&] {
@@ -192,6 +163,30 @@ Figures Measure(const Client& client, const bench::QueueServer& server) {
   f.pauseMs = bench::Median(pause);
   Stop(*terminal, server);
   return f;
+}
+
+// nalvo started again with the home of a first start, whose library file it finds there:
+// the first frame, the library ready and the resident memory settled, median of 3.
+struct WarmFigures {
+  double firstFrameMs = 0;
+  double libraryReadyMs = 0;
+  double rssMib = 0;
+};
+
+WarmFigures WarmStart(const Client& client, const bench::QueueServer& server,
+                      const testsupport::NalvoHome& home) {
+  std::vector<double> first, ready, rss;
+  for (int round = 0; round < 3; ++round) {
+    double firstMs = 0;
+    const auto start = Clock::now();
+    auto terminal = Start(client, server, server.Mpd().Port(), home, &firstMs);
+    first.push_back(firstMs);
+    ready.push_back(bench::LibraryReadyMs(*terminal, client.name, start));
+    terminal->WaitUntil([&] { return Clock::now() - start >= 2s + first.back() * 1ms; }, 30s);
+    rss.push_back(bench::ProcessStatusMib(terminal->Pid(), "VmRSS"));
+    Stop(*terminal, server);
+  }
+  return {bench::Median(first), bench::Median(ready), bench::Median(rss)};
 }
 
 // Milliseconds from `since` until the terminal's output last grew, once it has been quiet
@@ -227,7 +222,7 @@ void Burst(const std::vector<Client>& clients) {
     const bool nalvo = client.name == "nalvo";
     // nalvo's own "j"; the peers' down arrow, as a terminal in keypad mode sends it.
     const std::string key = nalvo ? "j" : "\x1bOB";
-    const auto home = HomeFor(server, server.Mpd().Port());
+    const auto home = bench::ClientHome(server, server.Mpd().Port());
     std::vector<double> frames;
     for (int round = 0; round < 3; ++round) {
       auto terminal = Start(client, server, server.Mpd().Port(), *home);
@@ -268,7 +263,7 @@ void Distant(const std::vector<Client>& clients) {
       "|\n");
   std::printf("|---|---|---|---|\n");
   for (const Client& client : clients) {
-    const auto home = HomeFor(server, proxy.Port());
+    const auto home = bench::ClientHome(server, proxy.Port());
     auto terminal = Start(client, server, proxy.Port(), *home);
     terminal->WaitQuiet(500ms, 10s);
     Figures f;
@@ -379,7 +374,16 @@ void Sizes(const std::vector<std::size_t>& sizes, const std::vector<Client>& cli
           "| client   | first ms | ready ms | RSS MiB | idle paused ms/10s (mpd) | idle playing ms/10s (mpd) "
           "| tty B/10s | Down ms | pause ms |\n");
       std::printf("|---|---|---|---|---|---|---|---|---|\n");
-      for (const Client& client : clients) PrintRow(client.name, Measure(client, server));
+      std::optional<WarmFigures> warm;
+      for (const Client& client : clients) {
+        const auto home = bench::ClientHome(server, server.Mpd().Port());
+        PrintRow(client.name, Measure(client, server, *home));
+        if (client.name == "nalvo") warm = WarmStart(client, server, *home);
+      }
+      if (warm)
+        std::printf("\nnalvo started again, its library file kept: first frame %.0f ms, library "
+                    "ready %.0f ms, RSS %.1f MiB (median of 3).\n",
+                    warm->firstFrameMs, warm->libraryReadyMs, warm->rssMib);
       std::fflush(stdout);
     }
   }

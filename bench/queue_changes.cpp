@@ -4,9 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <fstream>
 #include <random>
-#include <sstream>
 #include <string_view>
 
 #include "term/color.h"
@@ -33,32 +31,6 @@ constexpr int kTableY = 3 + 2;
 
 double Ms(Clock::duration d) {
   return std::chrono::duration<double, std::milli>(d).count();
-}
-
-// The client in a pseudo-terminal against `server` (nalvo through its home, the peers through
-// the environment).
-std::unique_ptr<PtyTerminal> Launch(const ChangedClient& client, const QueueServer& server,
-                                    const testsupport::NalvoHome& home) {
-  testsupport::PtyOptions options{.cols = kColumns, .rows = kRows};
-  options.env["HOME"] = home.Path().string();
-  options.env["XDG_CACHE_HOME"] = std::nullopt;
-  options.env["XDG_CONFIG_HOME"] = std::nullopt;
-  options.env["MPD_HOST"] = "127.0.0.1";
-  options.env["MPD_PORT"] = std::to_string(server.Mpd().Port());
-  options.workingDirectory = home.Path();
-  return std::make_unique<PtyTerminal>(client.program, std::move(options));
-}
-
-std::unique_ptr<testsupport::NalvoHome> HomeFor(const QueueServer& server) {
-  auto home = std::make_unique<testsupport::NalvoHome>();
-  home->WriteConfig("toml",
-                    "NETWORK_TYPE = \"tcp\"\nNETWORK_ADDRESS = \"127.0.0.1\"\nMPD_PORT = \"" +
-                        std::to_string(server.Mpd().Port()) + "\"\n");
-  std::ifstream conf(server.Mpd().ConfigFile());
-  std::stringstream text;
-  text << conf.rdbuf();
-  home->WriteMpdConf(text.str());
-  return home;
 }
 
 // The values of `key` lines in a reply, in order.
@@ -130,8 +102,8 @@ struct Figures {
 Figures Run(const ChangedClient& client, const QueueServer& server,
             const std::vector<std::string>& uris, std::chrono::seconds duration) {
   Figures f;
-  const auto home = HomeFor(server);
-  auto terminal = Launch(client, server, *home);
+  const auto home = ClientHome(server, server.Mpd().Port());
+  auto terminal = LaunchClient(client.program, server.Mpd().Port(), *home, kColumns, kRows);
   if (!terminal->WaitForText("Silence 1", 120s))
     Die(client.name + " showed no queue:\n" + terminal->Text());
   terminal->WaitQuiet(300ms, 10s);

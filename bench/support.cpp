@@ -132,4 +132,30 @@ bool QueueServer::Playing() const {
   return status && status->find("state: play\n") != std::string::npos;
 }
 
+std::unique_ptr<testsupport::NalvoHome> ClientHome(const QueueServer& server, std::uint16_t port) {
+  auto home = std::make_unique<testsupport::NalvoHome>();
+  home->WriteConfig("toml",
+                    "NETWORK_TYPE = \"tcp\"\nNETWORK_ADDRESS = \"127.0.0.1\"\nMPD_PORT = \"" +
+                        std::to_string(port) + "\"\n");
+  std::ifstream conf(server.Mpd().ConfigFile());
+  std::stringstream text;
+  text << conf.rdbuf();
+  home->WriteMpdConf(text.str());
+  return home;
+}
+
+std::unique_ptr<testsupport::PtyTerminal> LaunchClient(const std::filesystem::path& program,
+                                                       std::uint16_t port,
+                                                       const testsupport::NalvoHome& home,
+                                                       int columns, int rows) {
+  testsupport::PtyOptions options{.cols = columns, .rows = rows};
+  options.env["HOME"] = home.Path().string();
+  options.env["XDG_CACHE_HOME"] = std::nullopt;
+  options.env["XDG_CONFIG_HOME"] = std::nullopt;
+  options.env["MPD_HOST"] = "127.0.0.1";
+  options.env["MPD_PORT"] = std::to_string(port);
+  options.workingDirectory = home.Path();
+  return std::make_unique<testsupport::PtyTerminal>(program, std::move(options));
+}
+
 }  // namespace bench

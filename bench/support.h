@@ -12,12 +12,14 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "support/library_database.h"
 #include "support/nalvo_process.h"
+#include "support/pty_terminal.h"
 #include "support/real_mpd.h"
 #include "support/temp_dir.h"
 
@@ -83,5 +85,17 @@ double ProcessStatusMib(pid_t pid, const std::string& field);
 
 // The middle value of `samples` (the upper one of an even count).
 double Median(std::vector<double> samples);
+
+// A home whose configuration reaches mpd on loopback port `port` (the server's own, or a
+// proxy's), with the server's configuration file as its mpd.conf.
+std::unique_ptr<testsupport::NalvoHome> ClientHome(const QueueServer& server, std::uint16_t port);
+
+// A client (nalvo, or a peer) in a `columns`x`rows` pseudo-terminal, reaching mpd on loopback
+// port `port`: nalvo through `home`'s configuration, the peers through MPD_HOST and MPD_PORT;
+// no XDG_* folders, so every client keeps its files under the home.
+std::unique_ptr<testsupport::PtyTerminal> LaunchClient(const std::filesystem::path& program,
+                                                       std::uint16_t port,
+                                                       const testsupport::NalvoHome& home,
+                                                       int columns, int rows);
 
 }  // namespace bench

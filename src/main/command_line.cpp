@@ -31,7 +31,8 @@ constexpr std::string_view kUsageHead =
     "\n"
     "Environment:\n"
     "  MPD_HOST, MPD_PORT  the server, when the configuration file names none\n"
-    "  XDG_CACHE_HOME      the cover-art cache goes under it (else ~/.cache)\n"
+    "  XDG_CACHE_HOME      the cover-art cache and the library file go under it (else\n"
+    "                      ~/.cache)\n"
     "\n"
     "Keys (the configuration file can give each command more):\n";
 
