@@ -33,22 +33,39 @@ std::optional<std::size_t> Queue::PositionOf(unsigned id, std::size_t near) cons
 
 void Queue::Replace(const mpd::Reply& songs, std::string version) {
   entries_.clear();
+  songs_.clear();
+  freeSlots_.clear();
   entries_.reserve(songs.size());
+  songs_.reserve(songs.size());
   tagged_ = 0;
   for (const mpd::Attributes& song : songs) {
-    entries_.push_back({IdOf(song), QueuedSong::Of(song)});
-    if (entries_.back().song.Tagged()) ++tagged_;
+    entries_.push_back({IdOf(song), static_cast<std::uint32_t>(songs_.size())});
+    songs_.push_back(QueuedSong::Of(song));
+    if (songs_.back().Tagged()) ++tagged_;
   }
   version_ = std::move(version);
 }
 
 void Queue::Clear() {
   entries_.clear();
+  songs_.clear();
+  freeSlots_.clear();
   version_.clear();
   tagged_ = 0;
 }
 
-std::optional<std::vector<std::size_t>> Queue::Sources(const mpd::QueueChanges& changes) const {
+std::uint32_t Queue::Store(QueuedSong song) {
+  if (freeSlots_.empty()) {
+    songs_.push_back(std::move(song));
+    return static_cast<std::uint32_t>(songs_.size() - 1);
+  }
+  const std::uint32_t slot = freeSlots_.back();
+  freeSlots_.pop_back();
+  songs_[slot] = std::move(song);
+  return slot;
+}
+
+std::optional<Queue::Placement> Queue::Place(const mpd::QueueChanges& changes) const {
   const std::size_t size = entries_.size();
   std::size_t grown = 0;  // places past the present end
   // The positions whose songs may go elsewhere (kLeaving): the ones the changes name and the
@@ -71,7 +88,8 @@ std::optional<std::vector<std::size_t>> Queue::Sources(const mpd::QueueChanges& 
   // placed before it, or by one more or less: looked for there first. The few songs not found
   // so (the one a move took far, the ones a shuffle placed) are looked for among the songs
   // leaving and not taken yet; a song not there is new to the queue.
-  std::vector<std::size_t> sources(changes.places.size(), kNew);
+  Placement placement{std::vector<std::size_t>(changes.places.size(), kNew), {}};
+  std::vector<std::size_t>& sources = placement.sources;
   std::vector<std::size_t> farther;  // the places whose song was not near
   std::ptrdiff_t shift = 0;
   for (std::size_t i = 0; i < changes.places.size(); ++i) {
@@ -88,58 +106,57 @@ std::optional<std::vector<std::size_t>> Queue::Sources(const mpd::QueueChanges& 
     }
     if (!found) farther.push_back(i);
   }
-  if (farther.empty()) return sources;
-  std::unordered_map<unsigned, std::size_t> leavingAt;
-  for (std::size_t position = 0; position < size; ++position)
-    if (state[position] == kLeaving) leavingAt.emplace(entries_[position].id, position);
-  for (const std::size_t i : farther) {
-    const auto found = leavingAt.find(changes.places[i].id);
-    if (found == leavingAt.end() || state[found->second] != kLeaving) continue;
-    state[found->second] = kTaken;
-    sources[i] = found->second;
+  if (!farther.empty()) {
+    std::unordered_map<unsigned, std::size_t> leavingAt;
+    for (std::size_t position = 0; position < size; ++position)
+      if (state[position] == kLeaving) leavingAt.emplace(entries_[position].id, position);
+    for (const std::size_t i : farther) {
+      const auto found = leavingAt.find(changes.places[i].id);
+      if (found == leavingAt.end() || state[found->second] != kLeaving) continue;
+      state[found->second] = kTaken;
+      sources[i] = found->second;
+    }
   }
-  return sources;
+  for (std::size_t i = 0; i < sources.size(); ++i)
+    if (sources[i] == kNew) placement.missing.push_back(changes.places[i].id);
+  return placement;
 }
 
-std::optional<std::vector<unsigned>> Queue::Missing(const mpd::QueueChanges& changes) const {
-  const std::optional<std::vector<std::size_t>> sources = Sources(changes);
-  if (!sources) return std::nullopt;
-  std::vector<unsigned> missing;
-  for (std::size_t i = 0; i < sources->size(); ++i)
-    if ((*sources)[i] == kNew) missing.push_back(changes.places[i].id);
-  return missing;
-}
-
-bool Queue::Apply(const mpd::QueueChanges& changes,
+bool Queue::Apply(const mpd::QueueChanges& changes, const Placement& placement,
                   std::unordered_map<unsigned, QueuedSong> fetched) {
-  const std::optional<std::vector<std::size_t>> sources = Sources(changes);
-  if (!sources) return false;
-  for (std::size_t i = 0; i < sources->size(); ++i)
-    if ((*sources)[i] == kNew && !fetched.contains(changes.places[i].id)) return false;
-  // The songs leaving their positions no longer count, wherever they go.
-  const auto untag = [this](std::size_t position) {
-    if (entries_[position].song.Tagged()) --tagged_;
-  };
+  const std::vector<std::size_t>& sources = placement.sources;
+  for (const unsigned id : placement.missing)
+    if (!fetched.contains(id)) return false;
+  // The slots of the positions the changes write or cut off: the ones no place takes again
+  // hold songs that left the queue. Every slot placed is taken before any is written: a place
+  // may take the song of a position written later. Only the songs that leave or come are
+  // looked at (counted, freed, stored): a shifted song is its slot moved.
+  std::vector<std::uint32_t> leaving;
   for (const mpd::QueuePlace& place : changes.places)
-    if (place.position < entries_.size()) untag(place.position);
+    if (place.position < entries_.size()) leaving.push_back(entries_[place.position].slot);
   for (std::size_t position = changes.length; position < entries_.size(); ++position)
-    untag(position);
-  // Every song placed is taken before any is written: a place may take the song of a
-  // position written later.
-  std::vector<QueuedSong> placed;
-  placed.reserve(sources->size());
-  for (std::size_t i = 0; i < sources->size(); ++i) {
-    const std::size_t from = (*sources)[i];
-    placed.push_back(from == kNew ? std::move(fetched.at(changes.places[i].id))
-                                  : std::move(entries_[from].song));
+    leaving.push_back(entries_[position].slot);
+  std::vector<Held> placed(sources.size());
+  std::vector<char> kept(songs_.size(), 0);
+  for (std::size_t i = 0; i < sources.size(); ++i) {
+    if (sources[i] == kNew) continue;
+    placed[i] = {changes.places[i].id, entries_[sources[i]].slot};
+    kept[placed[i].slot] = 1;
+  }
+  for (const std::uint32_t slot : leaving) {
+    if (kept[slot]) continue;
+    if (songs_[slot].Tagged()) --tagged_;
+    songs_[slot] = {};  // its texts given back at once
+    freeSlots_.push_back(slot);
+  }
+  for (std::size_t i = 0; i < sources.size(); ++i) {
+    if (sources[i] != kNew) continue;
+    QueuedSong& song = fetched.at(changes.places[i].id);
+    if (song.Tagged()) ++tagged_;
+    placed[i] = {changes.places[i].id, Store(std::move(song))};
   }
   entries_.resize(changes.length);
-  for (std::size_t i = 0; i < placed.size(); ++i) {
-    Entry& entry = entries_[changes.places[i].position];
-    entry.id = changes.places[i].id;
-    entry.song = std::move(placed[i]);
-    if (entry.song.Tagged()) ++tagged_;
-  }
+  for (std::size_t i = 0; i < placed.size(); ++i) entries_[changes.places[i].position] = placed[i];
   version_ = changes.version;
   return true;
 }

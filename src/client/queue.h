@@ -3,11 +3,14 @@
 // The play queue as the client holds it: the song at every position, with its id, as of one
 // version of the server's queue. Changes since that version (see mpd::ReadQueueChanges) are
 // applied in place, touching only the positions they name: a song added, deleted or moved
-// among 50,000 costs the positions it shifted, never a copy of the whole queue.
+// among 50,000 costs the positions it shifted, never a copy of the whole queue. The songs
+// themselves stay where they were stored; a position holds its song's id and the number of
+// its slot, so a shift moves eight bytes a position, not the song's texts.
 //
 // Owned by the event loop, like the table that shows it; no locks.
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -35,13 +38,17 @@ class Queue {
   // The id of a song the server sent without one.
   static constexpr unsigned kNoId = static_cast<unsigned>(-1);
 
+  // The song at a position, as the queue holds it (valid until the queue next changes).
   struct Entry {
     unsigned id = kNoId;
-    QueuedSong song;
+    const QueuedSong& song;
   };
 
   std::size_t Size() const { return entries_.size(); }
-  const Entry& At(std::size_t position) const { return entries_[position]; }
+  Entry At(std::size_t position) const {
+    const Held held = entries_[position];
+    return {held.id, songs_[held.slot]};
+  }
   // Where the song of this id stands, if it is queued; looked for from `near` outwards, as
   // a song another client shifted is seldom far from where it stood.
   std::optional<std::size_t> PositionOf(unsigned id, std::size_t near = 0) const;
@@ -61,25 +68,35 @@ class Queue {
   // No songs, no version.
   void Clear();
 
-  // The ids `changes` places whose songs this queue cannot give: the songs new to it. A song
-  // keeps its id when a library update changes its tags, so the changes do not tell that: the
-  // queue is read whole after one (see Forget). Nothing when the changes cannot apply to this
-  // queue, whatever is fetched: a position past the new length or named twice, a new position
-  // left out.
-  std::optional<std::vector<unsigned>> Missing(const mpd::QueueChanges& changes) const;
-  // Applies `changes`, the songs Missing named coming from `fetched` (by id). False, with the
-  // queue left as it was, when they cannot apply: Missing gave nothing, or a song it named was
-  // not fetched.
-  bool Apply(const mpd::QueueChanges& changes,
+  // Where the songs of `changes` come from: for each place (in their order), the position
+  // its song stands at now, or kNew for a song new to the queue; and the ids of those new
+  // songs, which the caller fetches. A song keeps its id when a library update changes its
+  // tags, so the changes do not tell that: the queue is read whole after one (see Forget).
+  static constexpr std::size_t kNew = static_cast<std::size_t>(-1);
+  struct Placement {
+    std::vector<std::size_t> sources;
+    std::vector<unsigned> missing;
+  };
+  // Nothing when the changes cannot apply to this queue, whatever is fetched: a position past
+  // the new length or named twice, a new position left out.
+  std::optional<Placement> Place(const mpd::QueueChanges& changes) const;
+  // Applies `changes` as `placement` (which Place gave for them, on this queue as it is) says,
+  // the songs new to the queue coming from `fetched` (by id). False, with the queue left as it
+  // was, when a song it named was not fetched.
+  bool Apply(const mpd::QueueChanges& changes, const Placement& placement,
              std::unordered_map<unsigned, QueuedSong> fetched);
 
  private:
-  // Where the song of each place stands now (kNew: it is not in this queue), in the order of
-  // the places; nothing when the changes cannot apply, as Missing says.
-  static constexpr std::size_t kNew = static_cast<std::size_t>(-1);
-  std::optional<std::vector<std::size_t>> Sources(const mpd::QueueChanges& changes) const;
+  struct Held {
+    unsigned id = kNoId;
+    std::uint32_t slot = 0;  // in songs_
+  };
+  // A slot for `song`: one given up earlier, else a new one.
+  std::uint32_t Store(QueuedSong song);
 
-  std::vector<Entry> entries_;
+  std::vector<Held> entries_;
+  std::vector<QueuedSong> songs_;
+  std::vector<std::uint32_t> freeSlots_;  // slots of songs no longer queued
   std::string version_;
   std::size_t tagged_ = 0;
 };

@@ -25,9 +25,9 @@ core::Result<Round> ApplyChanges(mpd::Connection& connection, Queue& queue, mpd:
     if (!connection.Connected()) return std::unexpected(changes.error());
     return Round::kWhole;
   }
-  const std::optional<std::vector<unsigned>> needed = queue.Missing(*changes);
-  if (!needed || needed->size() > kMostSongsFetched) return Round::kWhole;
-  const std::vector<unsigned>& missing = *needed;
+  const std::optional<Queue::Placement> placement = queue.Place(*changes);
+  if (!placement || placement->missing.size() > kMostSongsFetched) return Round::kWhole;
+  const std::vector<unsigned>& missing = placement->missing;
   std::unordered_map<unsigned, QueuedSong> fetched;
   if (!missing.empty()) {
     auto songs = mpd::ReadQueuedSongs(connection, missing);
@@ -38,7 +38,7 @@ core::Result<Round> ApplyChanges(mpd::Connection& connection, Queue& queue, mpd:
       fetched.emplace(missing[i], QueuedSong::Of(*(*songs)[i]));
     }
   }
-  if (!queue.Apply(*changes, std::move(fetched))) return Round::kWhole;
+  if (!queue.Apply(*changes, *placement, std::move(fetched))) return Round::kWhole;
   status = std::move(changes->status);
   return Round::kApplied;
 }

@@ -110,8 +110,8 @@ class ServerQueue {
 // Brings `queue` up to `server` as the client does: the changes, then the songs it lacks.
 bool Sync(Queue& queue, const ServerQueue& server) {
   const mpd::QueueChanges changes = server.ChangesSince(queue.Version());
-  const auto missing = queue.Missing(changes);
-  return missing && queue.Apply(changes, server.Songs(*missing));
+  const auto placement = queue.Place(changes);
+  return placement && queue.Apply(changes, *placement, server.Songs(placement->missing));
 }
 
 TEST(Queue, RandomChangesLeaveTheServersQueue) {
@@ -163,12 +163,12 @@ TEST(Queue, OnlyNewSongsAreMissing) {
   const std::string before = queue.Version();
 
   server.Move(0, 5);  // every position shifts, no song is new
-  EXPECT_EQ(queue.Missing(server.ChangesSince(before)), std::vector<unsigned>{});
+  EXPECT_EQ(queue.Place(server.ChangesSince(before)).value().missing, std::vector<unsigned>{});
   server.Add(2);  // id 7
   server.Add(0);  // id 8
   server.Delete(7);
   const mpd::QueueChanges changes = server.ChangesSince(before);
-  EXPECT_EQ(queue.Missing(changes), (std::vector<unsigned>{8, 7}));
+  EXPECT_EQ(queue.Place(changes).value().missing, (std::vector<unsigned>{8, 7}));
   ASSERT_TRUE(Sync(queue, server));
   server.ExpectHeldBy(queue);
 }
@@ -191,7 +191,8 @@ TEST(Queue, ChangesThatDoNotFitLeaveTheQueueAsItWas) {
     SCOPED_TRACE(c.what);
     Queue queue;
     queue.Replace(server.Whole(), server.Version());
-    EXPECT_FALSE(queue.Apply(c.changes, {}));
+    const auto placement = queue.Place(c.changes);
+    EXPECT_TRUE(!placement || !queue.Apply(c.changes, *placement, {}));
     server.ExpectHeldBy(queue);
   }
 }
