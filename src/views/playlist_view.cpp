@@ -139,6 +139,8 @@ void PlaylistView::MoveSelectedSong(int step) {
 
 void PlaylistView::SelectPlaying() {
   widgets::Table& table = *globals::Ui->ExpandedView;
+  // The rows first, so that the playing song's position is one of the queue shown.
+  Show(table, false);
   // As the server has it at the press: another client may have changed the song since.
   const core::Result<mpd::Reply> status = globals::Conn->Run("status", {});
   if (!status) {
@@ -150,11 +152,14 @@ void PlaylistView::SelectPlaying() {
     Send("No Song Is Playing");
     return;
   }
-  // The draw that follows refills the rows first when the queue changed.
   table.Select(row, 0).ScrollToSelection();
 }
 
 void PlaylistView::Update(widgets::Table& table) {
+  Show(table, globals::Ui->App->KeysFirst());
+}
+
+void PlaylistView::Show(widgets::Table& table, bool keysFirst) {
   // While the server is down the queue shown stays as it was: nothing asks it.
   if (!ui::LINK().Up()) return;
   QueueRows& rows = RowsOn(table);
@@ -176,20 +181,30 @@ void PlaylistView::Update(widgets::Table& table) {
       live ? ui::PLAYER().Current(*globals::Conn).status : ui::PLAYER().Last().status;
   std::string_view version;
   if (live && status && !status->empty()) version = status->front().Get("playlist");
-  int playing = status ? PlayingRow(*status) : -1;
-  if (version.empty() || version != queue.Version()) {
-    const Place place = PlaceOf(table);
-    auto synced =
-        client::SyncQueue(*globals::Conn, queue, status && !status->empty() ? &*status : nullptr);
-    if (!synced && ui::ReportIfLost()) return;
-    // A refused request shows an empty queue.
-    if (!synced) queue.Clear();
-    // The status read with the changes matches the rows they leave.
-    if (!synced) playing = -1;
-    else if (!synced->empty()) playing = PlayingRow(*synced);
-    rows.QueueChanged();
-    KeepPlace(table, place);
+  if (!version.empty() && version == queue.Version()) {
+    const int playing = PlayingRow(*status);
+    rows.SetPlaying(playing < rows.GetRowCount() ? playing : -1);
+    return;
   }
+  if (live && keysFirst) {
+    // Another client changed the queue, but keys come first: this frame shows what they did
+    // on the rows held (the bold mark stays on its row), and the next one, asked for now,
+    // the server's queue. Reading a long queue's changes takes a while.
+    globals::Ui->App->Post([] { globals::Ui->App->DrawNow(); });
+    return;
+  }
+  int playing = status ? PlayingRow(*status) : -1;
+  const Place place = PlaceOf(table);
+  auto synced =
+      client::SyncQueue(*globals::Conn, queue, status && !status->empty() ? &*status : nullptr);
+  if (!synced && ui::ReportIfLost()) return;
+  // A refused request shows an empty queue.
+  if (!synced) queue.Clear();
+  // The status read with the changes matches the rows they leave.
+  if (!synced) playing = -1;
+  else if (!synced->empty()) playing = PlayingRow(*synced);
+  rows.QueueChanged();
+  KeepPlace(table, place);
   rows.SetPlaying(playing < rows.GetRowCount() ? playing : -1);
 }
 

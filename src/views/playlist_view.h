@@ -28,7 +28,8 @@ class PlaylistView final : public View {
   // when it holds another: what changed since the version it holds, or the whole queue
   // (client::SyncQueue). Songs added or removed above the rows on screen leave the view on the
   // songs it showed. A failing request shows an empty queue. Then moves the bold mark to the
-  // playing song's row.
+  // playing song's row. While keys come first (widgets::Application::KeysFirst) and the
+  // server reports its changes, the rows held show and the next frame brings them up.
   void Update(widgets::Table& table) override;
   // The table goes back to cells of its own for the next view.
   void Hide() override;
@@ -42,6 +43,10 @@ class PlaylistView final : public View {
   // Selects the playing song's row, as the server has it now, and brings it into view; a
   // stopped player is told to the user.
   void SelectPlaying();
+
+ private:
+  // Update; `keysFirst`: a queue changed meanwhile may wait for the next frame.
+  void Show(widgets::Table& table, bool keysFirst);
 };
 
 // The queue position of the playing or paused song in a "status" reply; -1 when stopped or

@@ -157,7 +157,9 @@ void Application::Loop() {
       // that keys never queue behind frames.
       if (drawPending) {
         drawPending = false;
+        drawingForKeys_ = true;
         DrawNow();
+        drawingForKeys_ = false;
       } else {
         WaitForWork();
       }

@@ -175,6 +175,11 @@ class Application {
   // The whole redraw, now: for a posted update or a timer whose change must show at once.
   // On the loop only, never inside a draw. `clear` blanks the screen first.
   void DrawNow(bool clear = false);
+  // Whether keys come first now: keys wait to be handled, or the frame being drawn is the
+  // one for keys just handled. A draw may then leave work that waits on others (reading what
+  // changed on the server) to a frame of its own, asked for with Post, so that what a key
+  // does shows without waiting for it. On the loop only.
+  bool KeysFirst() const { return drawingForKeys_ || events_.Size() > 0; }
   // Redraws `part` alone when the last whole redraw allows it (see QueueUpdateDrawPart),
   // else the whole tree. On the loop only, never inside a draw.
   void DrawPartNow(const std::shared_ptr<Primitive>& part);
@@ -266,6 +271,7 @@ class Application {
 
   // Set by RequestStop, acted on by the loop between two entries.
   std::atomic<bool> stopRequested_{false};
+  bool drawingForKeys_ = false;  // the loop's: the frame drawn answers keys
 
   // Set before Run; read by the loop and by After.
   Clock clock_ = [] { return std::chrono::steady_clock::now(); };

@@ -15,8 +15,10 @@
 #include "mpd/connection.h"
 #include "support/nalvo_session.h"
 #include "term/color.h"
+#include "term/event.h"
 #include "term/memory_screen.h"
 #include "ui/app.h"
+#include "ui/player_state.h"
 #include "utils/formatting.h"
 #include "views/view.h"
 
@@ -168,6 +170,28 @@ TEST_F(PlaylistViewTest, TheViewStaysOnItsSongsWhenSongsAboveChange) {
   }
   // The selected song moved two rows up: its row stays selected, with the song now there.
   EXPECT_EQ(table().GetSelection().first, 17);
+}
+
+// With the server's changes reported as they happen, a frame drawn while keys come first
+// shows the rows held and leaves another client's change to the next frame.
+TEST_F(PlaylistViewTest, AnotherClientsChangeWaitsForTheFrameAfterTheKeys) {
+  Fill();
+  ui::PLAYER().SetLive(true);
+  view.Update(table());
+  const int rows = table().GetRowCount();
+  ASSERT_GT(rows, 1);
+  ASSERT_TRUE(server_->Command("delete 0"));
+  ui::PLAYER().Changed({"playlist"});
+  globals::Ui->App->QueueEvent(term::KeyEvent{term::Key::kRune, U'j'});
+  view.Update(table());
+  EXPECT_EQ(table().GetRowCount(), rows);
+
+  // No key waits on a new screen: its first frame reads the change.
+  globals::Ui = ui::NewApplication();
+  table().SetRect(0, 0, 62, 20);
+  view.Update(table());
+  EXPECT_EQ(table().GetRowCount(), rows - 1);
+  ui::PLAYER().SetLive(false);
 }
 
 TEST_F(PlaylistViewTest, PlayingTheSelectedRow) {

@@ -230,6 +230,39 @@ TEST_F(ApplicationTest, KeysWaitingTogetherGetOneFrame) {
   app.QueueUpdate([&] { EXPECT_EQ(root->drawTimes.size(), before + 1); });
 }
 
+// A draw can tell whether keys come first: while keys wait, and in the frame for keys just
+// handled; not in a frame drawn for anything else.
+TEST_F(ApplicationTest, KeysComeFirstWhileTheyWaitAndInTheirOwnFrame) {
+  auto root = std::make_shared<Recorder>("root");
+  root->focused = true;
+  std::vector<bool> keysFirst;  // at each draw
+  root->onDraw = [&] { keysFirst.push_back(app.KeysFirst()); };
+  app.SetRoot(root, true);
+  Start();
+  ASSERT_TRUE(WaitOnLoop([&] { return !root->drawTimes.empty(); }));
+
+  screen->PostKey(Key::kRune, U'j');
+  ASSERT_TRUE(WaitOnLoop([&] { return keysFirst.size() == 2; }));
+  app.Post([&] { app.DrawNow(); });
+  ASSERT_TRUE(WaitOnLoop([&] { return keysFirst.size() == 3; }));
+  app.QueueUpdate([&] { EXPECT_EQ(keysFirst, (std::vector<bool>{false, true, false})); });
+
+  // A key waiting while an update draws: queued once the update runs.
+  std::promise<void> running;
+  std::promise<void> queued;
+  std::shared_future<void> keyQueued = queued.get_future().share();
+  app.Post([&] {
+    running.set_value();
+    keyQueued.wait();
+    app.DrawNow();
+  });
+  running.get_future().wait();
+  app.QueueEvent(KeyEvent{Key::kRune, U'k'});
+  queued.set_value();
+  ASSERT_TRUE(WaitOnLoop([&] { return keysFirst.size() == 5; }));
+  app.QueueUpdate([&] { EXPECT_EQ(keysFirst, (std::vector<bool>{false, true, false, true, true})); });
+}
+
 TEST_F(ApplicationTest, InputCaptureRewritesOrSwallowsKeysBeforeCtrlC) {
   auto root = std::make_shared<Recorder>("root");
   root->focused = true;
