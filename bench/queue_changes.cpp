@@ -94,7 +94,9 @@ bool SelectedRow(const PtyTerminal& nalvo, int row) {
 
 struct Figures {
   double cpuShare = 0;
-  std::vector<double> keyMs;
+  // Keys typed right after a change (the screen busy with it), and at a moment picked at
+  // random between two changes.
+  std::vector<double> keyMs[2];
   double lastShownMs = -1;
   int changes = 0;
 };
@@ -113,6 +115,11 @@ Figures Run(const ChangedClient& client, const QueueServer& server,
   auto nextChange = start;
   auto nextKey = start + kKeyEvery;
   bool down = true;
+  bool atRandom = false;
+  std::mt19937 random(7);
+  const auto offset = [&random] {
+    return std::chrono::milliseconds(std::uniform_int_distribution<int>(5, 95)(random));
+  };
   while (Clock::now() - start < duration) {
     // Changes on time; keys between them.
     const auto wake = std::min(nextChange, nextKey);
@@ -122,21 +129,24 @@ Figures Run(const ChangedClient& client, const QueueServer& server,
       nextChange += kEvery;
       continue;
     }
-    nextKey += kKeyEvery;
+    std::vector<double>& timed = f.keyMs[atRandom ? 1 : 0];
+    // Every other key at a random moment: the one after it comes with a change again.
+    nextKey += atRandom ? kKeyEvery - (nextKey - start) % kEvery : kKeyEvery + offset();
+    atRandom = !atRandom;
     const std::string key = client.nalvo ? (down ? "j" : "k") : (down ? "\x1bOB" : "\x1bOA");
     if (client.nalvo) {
       const auto typed = Clock::now();
       terminal->Type(key);
       const int row = down ? 1 : 0;
       if (terminal->WaitUntil([&] { return SelectedRow(*terminal, row); }, 5s))
-        f.keyMs.push_back(Ms(Clock::now() - typed));
+        timed.push_back(Ms(Clock::now() - typed));
     } else {
       terminal->WaitQuiet(10ms, 100ms);
       const std::size_t before = terminal->Output().size();
       const auto typed = Clock::now();
       terminal->Type(key);
       if (terminal->WaitUntil([&] { return terminal->Output().size() > before; }, 5s))
-        f.keyMs.push_back(Ms(Clock::now() - typed));
+        timed.push_back(Ms(Clock::now() - typed));
     }
     down = !down;
   }
@@ -169,9 +179,9 @@ Figures Run(const ChangedClient& client, const QueueServer& server,
 void QueueUnderChanges(const std::vector<ChangedClient>& clients, std::chrono::seconds duration) {
   std::printf("\n### 50,000-song queue, another client changing it every 100 ms for %lld s\n\n",
               static_cast<long long>(duration.count()));
-  std::printf("| client | CPU %% of a core | key → frame ms median / max | changes | "
-              "last change shown after ms |\n");
-  std::printf("|---|---|---|---|---|\n");
+  std::printf("| client | CPU %% of a core | key → frame ms, right after a change: median / "
+              "max | at a random moment: median / max | changes | last change shown after ms |\n");
+  std::printf("|---|---|---|---|---|---|\n");
   for (const ChangedClient& client : clients) {
     // A fresh server for each: the same queue to start from.
     QueueServer server({.length = kQueue,
@@ -184,10 +194,15 @@ void QueueUnderChanges(const std::vector<ChangedClient>& clients, std::chrono::s
     auto listed = server.Mpd().Command("playlistinfo 0:500");
     if (!listed) Die("mpd refused playlistinfo");
     const Figures f = Run(client, server, Values(*listed, "file"), duration);
-    const double worst = f.keyMs.empty() ? -1 : *std::max_element(f.keyMs.begin(), f.keyMs.end());
-    std::printf("| %s | %.1f | %.2f / %.2f%s | %d | %.0f |\n", client.name.c_str(),
-                100 * f.cpuShare, f.keyMs.empty() ? -1 : Median(f.keyMs), worst,
-                client.nalvo ? "" : " (first output)", f.changes, f.lastShownMs);
+    const auto keys = [&client](const std::vector<double>& ms) {
+      if (ms.empty()) return std::string("-");
+      char text[64];
+      std::snprintf(text, sizeof text, "%.2f / %.2f%s", Median(ms),
+                    *std::max_element(ms.begin(), ms.end()), client.nalvo ? "" : " (first output)");
+      return std::string(text);
+    };
+    std::printf("| %s | %.1f | %s | %s | %d | %.0f |\n", client.name.c_str(), 100 * f.cpuShare,
+                keys(f.keyMs[0]).c_str(), keys(f.keyMs[1]).c_str(), f.changes, f.lastShownMs);
     std::fflush(stdout);
   }
 }

@@ -9,7 +9,9 @@
 //
 // Key to frame: for nalvo, from the down or up key until the frame whose selection moved
 // (its table's cells, read off the emulated screen); for the peers, whose screens differ, until
-// their first output after the key, typed right after a quiet moment.
+// their first output after the key, typed right after a quiet moment. Every other key comes
+// with a change (the screen busy with it: the worst moment), the others at a random moment
+// between two changes; each kind has its own figures.
 //
 // One thread; the server and the clients are its own.
 
