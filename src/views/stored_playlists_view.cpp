@@ -54,8 +54,10 @@ std::string ModifiedText(std::string_view stamp) {
   return std::string(stamp.substr(0, 10)) + " " + std::string(stamp.substr(11, 5));
 }
 
-std::string SongsText(std::size_t songs) {
-  return std::to_string(songs) + (songs == 1 ? " song" : " songs");
+// Blank while not counted: a count to come is not 0.
+std::string SongsText(std::optional<std::size_t> songs) {
+  if (!songs) return {};
+  return std::to_string(*songs) + (*songs == 1 ? " song" : " songs");
 }
 
 void FillList(widgets::Table& table, int width) {
