@@ -12,6 +12,7 @@
 #include "main/loop_beat.h"
 #include "main/reconnector.h"
 #include "main/retry_schedule.h"
+#include "main/stored_playlist_reader.h"
 #include "term/terminal_screen.h"
 #include "ui/player_state.h"
 #include "ui/progress_bar.h"
@@ -128,8 +129,9 @@ int RunScreen(ui::Application& screen, mpd::Connection& connection) {
     if (!tick.Running()) app.Post([&tick] { tick.Resume(); });
   });
   // The change watcher starts from inside the loop, so that a screen that never comes up
-  // opens no second connection.
+  // opens no second connection; so does the stored playlists' reader, at its first read.
   app.Post([&feed, &reconnector] { feed.Start(reconnector); });
+  ScreenPlaylists playlists(app, connection.address());
   const core::Result<void> ran = app.Run();
   // Given up on the server: a try still on its way, or a lookup, must not hold the way out.
   if (lost) connection.Hurry(kQuitGrace);
