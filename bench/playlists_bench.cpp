@@ -1,9 +1,9 @@
 // Key press to frame for the stored playlists: the real nalvo binary on a 200x60
 // pseudo-terminal against a real mpd with a 100,000-song library, 2,000 of them queued, and
 // 500 stored playlists: "000 big" of 5,000 songs, the others of 20. Before each press another
-// client saves the queue under a new name (and removes the one it saved before), so that
-// every press finds the playlists changed and reads them anew. Timed from the byte written
-// to the terminal, 30 presses each:
+// client adds a song to the last playlist (or takes it out again), so that every press finds
+// the playlists changed and reads them anew. Timed from the byte written to the terminal, 30
+// presses each:
 //   "5"  the playlists view from the queue (undone by "1"), End pressed with it so that the
 //        last rows show: "5" until its first frame (the list read last), "5 all" until the
 //        list read anew shows every count, down to the last chunk's;
@@ -47,23 +47,20 @@ constexpr int kPlaylists = 500;
 constexpr std::size_t kBigPlaylist = 5'000;
 constexpr std::size_t kSmallPlaylist = 20;
 constexpr const char* kBigName = "000 big";
-constexpr const char* kLastName = "list 499";
-
-// The n-th playlist another client saves: after all the others by name.
-std::string ScratchName(int n) {
-  return "zz scratch " + std::to_string(n);
-}
+constexpr const char* kLastName = "list 499";  // last by name: counted in the last chunk
 
 // The playlists, written as mpd keeps them (one song URI a line), before the server starts.
 struct Playlists {
   testsupport::TempDir dir;
   std::string firstTitle;  // of the big playlist's first song
+  std::string anyUri;      // of a song of the library
   std::vector<std::string> names;
 
   Playlists() {
     // The library's generated songs, as QueueServer makes them after its two playable ones.
     const std::vector<testsupport::GeneratedSong> songs = testsupport::GenerateSongs(kLibrary - 2);
     firstTitle = songs[0].title;
+    anyUri = songs[0].Uri();
     Write(kBigName, songs, 0, kBigPlaylist);
     for (int i = 1; i < kPlaylists; ++i) {
       char name[32];
@@ -187,15 +184,19 @@ void BM_PlaylistKeyToFrame(benchmark::State& state, const std::string& key) {
   const auto list = [&screen] {
     return RowHas(screen, kBigName) && RowHas(screen, std::to_string(kBigPlaylist) + " songs");
   };
-  // Another client saves the queue under a new name before each press (removing the one it
-  // saved before), and nalvo hears of it: every press reads anew rather than showing what it
-  // keeps. The name sorts last, so its count comes with the last chunk. On the list, nalvo
-  // reads it again at once, a chunk of counts a frame: the press waits until that is over.
-  auto scratch = std::make_shared<int>(0);
+  // Another client adds a song to the last playlist before each press (or takes it out
+  // again), and nalvo hears of it: every press reads anew rather than showing what it keeps,
+  // and that playlist's count, which comes with the last chunk, tells the new list from the
+  // old. On the list, nalvo reads it again at once, a chunk of counts a frame: the press
+  // waits until that is over.
+  auto grown = std::make_shared<bool>(false);
   const auto quiet = key == "5" ? 100ms : 400ms;
-  const auto otherClient = [&server, &screen, scratch, quiet] {
-    if (*scratch > 0) server.Send("rm \"" + ScratchName(*scratch) + "\"");
-    server.Send("save \"" + ScratchName(++*scratch) + "\"");
+  const auto otherClient = [&server, &screen, grown, quiet] {
+    server.Send(*grown ? std::string("playlistdelete \"") + kLastName + "\" " +
+                             std::to_string(kSmallPlaylist)
+                       : std::string("playlistadd \"") + kLastName + "\" \"" +
+                             ThePlaylists().anyUri + "\"");
+    *grown = !*grown;
     screen.WaitQuiet(quiet, 3s);
   };
   std::vector<TimedKey> round;
@@ -207,11 +208,11 @@ void BM_PlaylistKeyToFrame(benchmark::State& state, const std::string& key) {
     if (!nalvo->WaitUntil([&screen] { return RowHas(screen, "Silence 1"); }, 10s))
       bench::Die("no queue:\n" + nalvo->Text());
     const auto anyRows = [&screen] { return screen.Text().find(kLastName) != std::string::npos; };
-    // The list as the server has it now, its last chunk counted: the new scratch playlist's
-    // count (the queue's 2,000 songs) at the bottom, the one before it gone.
-    const auto allCounted = [&screen, scratch] {
-      return RowWith(screen, ScratchName(*scratch)).find("2000 songs") != std::string::npos &&
-             (*scratch == 1 || RowWith(screen, ScratchName(*scratch - 1)).empty());
+    // The list as the server has it now, its last chunk counted.
+    const auto allCounted = [&screen, grown] {
+      const std::size_t songs = kSmallPlaylist + (*grown ? 1 : 0);
+      return RowWith(screen, kLastName).find(std::to_string(songs) + " songs") !=
+             std::string::npos;
     };
     round = {{.key = "5",
               .shows = anyRows,

@@ -122,16 +122,19 @@ int RunScreen(ui::Application& screen, mpd::Connection& connection) {
       reconnector.Lost(error);
   });
 
+  // The stored playlists' reader opens its connection at its first read.
+  ScreenPlaylists playlists(app, connection.address());
   // Every whole frame may have found the player playing (or the server's changes no longer
-  // reported): once it is drawn, the tick goes on if it is wanted.
+  // reported): once it is drawn, the tick goes on if it is wanted. A read of the stored
+  // playlists it asked for goes out then too.
   LoopBeat tick(app, kTickInterval, TickWanted, [&screen] { TickFrame(screen); });
-  InstallDrawHook(screen, [&app, &tick] {
+  InstallDrawHook(screen, [&app, &tick, &playlists] {
     if (!tick.Running()) app.Post([&tick] { tick.Resume(); });
+    playlists.FrameDrawn();
   });
   // The change watcher starts from inside the loop, so that a screen that never comes up
-  // opens no second connection; so does the stored playlists' reader, at its first read.
+  // opens no second connection.
   app.Post([&feed, &reconnector] { feed.Start(reconnector); });
-  ScreenPlaylists playlists(app, connection.address());
   const core::Result<void> ran = app.Run();
   // Given up on the server: a try still on its way, or a lookup, must not hold the way out.
   if (lost) connection.Hurry(kQuitGrace);

@@ -135,7 +135,8 @@ core::Result<mpd::Connection*> StoredPlaylistReader::Connected(std::stop_token s
 }
 
 ScreenPlaylists::ScreenPlaylists(widgets::Application& app, mpd::Address address)
-    : reader_(
+    : app_(app),
+      reader_(
           std::move(address), [&app](std::function<void()> f) { app.Post(std::move(f)); },
           {.list =
                [&app](unsigned ticket, core::Result<std::vector<mpd::StoredPlaylist>> list,
@@ -163,11 +164,23 @@ ScreenPlaylists::~ScreenPlaylists() {
 }
 
 void ScreenPlaylists::Ask(unsigned ticket, std::optional<std::string> playlist) {
-  reader_.Ask(ticket, std::move(playlist));
+  asked_ = Asked{ticket, std::move(playlist)};
 }
 
 void ScreenPlaylists::Forget() {
+  asked_.reset();
   reader_.Forget();
+}
+
+void ScreenPlaylists::FrameDrawn() {
+  if (!asked_ || std::exchange(sending_, true)) return;
+  // Posted from inside the frame: it runs once the frame is done.
+  app_.Post([this] {
+    sending_ = false;
+    if (!asked_) return;
+    reader_.Ask(asked_->ticket, std::move(asked_->playlist));
+    asked_.reset();
+  });
 }
 
 }  // namespace app

@@ -107,7 +107,10 @@ class StoredPlaylistReader {
 
 // The reader of the running program, hooked into the stored playlists view for as long as it
 // lives: its answers go to the view on the loop of `app`, and each one the view shows is
-// drawn at once. Made and destroyed on the loop's thread, around the loop's run.
+// drawn at once. A read the view asks for goes out once the frame that asked it has been
+// drawn: the server serves one client at a time, and the frame's own requests (the status,
+// after a key) must not wait behind a long read. Made and destroyed on the loop's thread,
+// around the loop's run; everything else on the loop.
 class ScreenPlaylists final : public views::StoredPlaylistReads {
  public:
   ScreenPlaylists(widgets::Application& app, mpd::Address address);
@@ -117,9 +120,20 @@ class ScreenPlaylists final : public views::StoredPlaylistReads {
 
   void Ask(unsigned ticket, std::optional<std::string> playlist) override;
   void Forget() override;
+  // Inside each whole frame, once the main table is filled: the read asked for it (if any)
+  // goes out after the frame.
+  void FrameDrawn();
 
  private:
-  StoredPlaylistReader reader_;
+  struct Asked {
+    unsigned ticket;
+    std::optional<std::string> playlist;
+  };
+
+  widgets::Application& app_;
+  std::optional<Asked> asked_;  // not sent yet
+  bool sending_ = false;        // a frame has posted the sending
+  StoredPlaylistReader reader_;  // last: its thread goes first
 };
 
 }  // namespace app

@@ -35,14 +35,15 @@ core::Result<std::vector<std::size_t>> CountSongs(Connection& connection,
 }
 
 std::vector<std::pair<std::size_t, std::size_t>> CountChunks(std::size_t total,
-                                                             std::size_t first) {
+                                                             std::size_t first, std::size_t most) {
   std::vector<std::pair<std::size_t, std::size_t>> chunks;
-  std::size_t size = std::clamp<std::size_t>(first, 1, Connection::kMaxListLength);
+  most = std::clamp<std::size_t>(most, 1, Connection::kMaxListLength);
+  std::size_t size = std::clamp<std::size_t>(first, 1, most);
   for (std::size_t begin = 0; begin < total;) {
     const std::size_t end = std::min(total, begin + size);
     chunks.emplace_back(begin, end);
     begin = end;
-    size = std::min(size * 2, Connection::kMaxListLength);
+    size = std::min(size * 2, most);
   }
   return chunks;
 }

@@ -40,14 +40,18 @@ core::Result<std::vector<std::size_t>> CountSongs(Connection& connection,
                                                   std::span<const StoredPlaylist> playlists);
 
 // The first count chunk: about a screenful of rows, so that the counts the user sees come
-// after a few dozen round trips of the server's work rather than after all of them.
+// after a few dozen of the server's steps rather than after all of them.
 inline constexpr std::size_t kFirstCountChunk = 64;
+// The largest: the server serves one client at a time, and while it counts a chunk the
+// program's own requests (the status after a key) wait behind it.
+inline constexpr std::size_t kMostCountChunk = 128;
 
 // How the counts of `total` playlists are asked, one CountSongs a chunk: [begin, end) each,
 // in list order, covering all of them. The first holds `first` playlists, each later one
-// twice as many as the one before, up to the most one command list carries.
+// twice as many as the one before, up to `most`.
 std::vector<std::pair<std::size_t, std::size_t>> CountChunks(std::size_t total,
-                                                             std::size_t first = kFirstCountChunk);
+                                                             std::size_t first = kFirstCountChunk,
+                                                             std::size_t most = kMostCountChunk);
 
 // The songs of the playlist `name`, in its order, with their tags ("listplaylistinfo").
 core::Result<Reply> ReadStoredPlaylist(Connection& connection, std::string_view name);
