@@ -192,10 +192,10 @@ void BM_PlaylistKeyToFrame(benchmark::State& state, const std::string& key) {
   auto grown = std::make_shared<bool>(false);
   const auto quiet = key == "5" ? 100ms : 400ms;
   const auto otherClient = [&server, &screen, grown, quiet] {
-    server.Send(*grown ? std::string("playlistdelete \"") + kLastName + "\" " +
-                             std::to_string(kSmallPlaylist)
-                       : std::string("playlistadd \"") + kLastName + "\" \"" +
-                             ThePlaylists().anyUri + "\"");
+    server.Send(
+        *grown
+            ? std::string("playlistdelete \"") + kLastName + "\" " + std::to_string(kSmallPlaylist)
+            : std::string("playlistadd \"") + kLastName + "\" \"" + ThePlaylists().anyUri + "\"");
     *grown = !*grown;
     screen.WaitQuiet(quiet, 3s);
   };
@@ -211,8 +211,7 @@ void BM_PlaylistKeyToFrame(benchmark::State& state, const std::string& key) {
     // The list as the server has it now, its last chunk counted.
     const auto allCounted = [&screen, grown] {
       const std::size_t songs = kSmallPlaylist + (*grown ? 1 : 0);
-      return RowWith(screen, kLastName).find(std::to_string(songs) + " songs") !=
-             std::string::npos;
+      return RowWith(screen, kLastName).find(std::to_string(songs) + " songs") != std::string::npos;
     };
     round = {{.key = "5",
               .shows = anyRows,
@@ -221,16 +220,17 @@ void BM_PlaylistKeyToFrame(benchmark::State& state, const std::string& key) {
               .typed = "5" + std::string(testsupport::keys::kEnd)},
              {.key = "1", .shows = [&screen] { return RowHas(screen, "Silence 1"); }}};
   } else {
-    round = {{.key = "l",
-              .shows =
-                  [&screen, firstTitle] {
-                    return RowHas(screen, "Loading playlist") ||
-                           (RowHas(screen, firstTitle) && !RowHas(screen, " songs"));
-                  },
-              .before = otherClient,
-              .done = [&screen,
-                       firstTitle] { return RowHas(screen, firstTitle) && !RowHas(screen, " songs"); }},
-             {.key = "h", .shows = list}};
+    round = {
+        {.key = "l",
+         .shows =
+             [&screen, firstTitle] {
+               return RowHas(screen, "Loading playlist") ||
+                      (RowHas(screen, firstTitle) && !RowHas(screen, " songs"));
+             },
+         .before = otherClient,
+         .done = [&screen,
+                  firstTitle] { return RowHas(screen, firstTitle) && !RowHas(screen, " songs"); }},
+        {.key = "h", .shows = list}};
   }
   PressRounds(state, *nalvo, key, round);
   state.counters[key + " mpd_ms"] = MedianServerMs(server, key);

@@ -101,9 +101,8 @@ void StoredPlaylistReader::ReadList(mpd::Connection& conn, unsigned ticket) {
     auto counts = mpd::CountSongs(conn, part);
     const bool done = !counts || end == names->size();
     post_([f = answers_.counts, ticket, first = begin,
-           counts = counts ? std::move(*counts) : std::vector<std::size_t>(), done] {
-      f(ticket, first, counts, done);
-    });
+           counts = counts ? std::move(*counts) : std::vector<std::size_t>(),
+           done] { f(ticket, first, counts, done); });
     if (done) return;
   }
 }

@@ -131,8 +131,8 @@ class ScreenPlaylists final : public views::StoredPlaylistReads {
   };
 
   widgets::Application& app_;
-  std::optional<Asked> asked_;  // not sent yet
-  bool sending_ = false;        // a frame has posted the sending
+  std::optional<Asked> asked_;   // not sent yet
+  bool sending_ = false;         // a frame has posted the sending
   StoredPlaylistReader reader_;  // last: its thread goes first
 };
 

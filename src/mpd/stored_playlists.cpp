@@ -25,7 +25,8 @@ core::Result<std::vector<std::size_t>> CountSongs(Connection& connection,
                                                   std::span<const StoredPlaylist> playlists) {
   std::vector<Command> asks;
   asks.reserve(playlists.size());
-  for (const StoredPlaylist& playlist : playlists) asks.push_back({"listplaylist", {playlist.name}});
+  for (const StoredPlaylist& playlist : playlists)
+    asks.push_back({"listplaylist", {playlist.name}});
   const auto replies = connection.RunEach(asks);
   if (!replies) return std::unexpected(replies.error());
   std::vector<std::size_t> counts(playlists.size(), 0);
@@ -34,8 +35,8 @@ core::Result<std::vector<std::size_t>> CountSongs(Connection& connection,
   return counts;
 }
 
-std::vector<std::pair<std::size_t, std::size_t>> CountChunks(std::size_t total,
-                                                             std::size_t first, std::size_t most) {
+std::vector<std::pair<std::size_t, std::size_t>> CountChunks(std::size_t total, std::size_t first,
+                                                             std::size_t most) {
   std::vector<std::pair<std::size_t, std::size_t>> chunks;
   most = std::clamp<std::size_t>(most, 1, Connection::kMaxListLength);
   std::size_t size = std::clamp<std::size_t>(first, 1, most);

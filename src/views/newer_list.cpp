@@ -20,8 +20,7 @@ void CarryCounts(std::span<const mpd::StoredPlaylist> older,
   for (mpd::StoredPlaylist& playlist : newer) {
     while (old != older.end() && old->name < playlist.name) ++old;
     if (old == older.end()) return;
-    if (old->name == playlist.name && old->lastModified == playlist.lastModified &&
-        !playlist.songs)
+    if (old->name == playlist.name && old->lastModified == playlist.lastModified && !playlist.songs)
       playlist.songs = old->songs;
   }
 }

@@ -23,6 +23,7 @@ int KeptRow(std::span<const mpd::StoredPlaylist> newer, const std::optional<std:
 // Gives each playlist of `newer` that is not counted the count `older` has for it, when it
 // has one and the playlist has the same name and the same last change there: its songs are
 // the same. Both lists sorted by name, as they are read.
-void CarryCounts(std::span<const mpd::StoredPlaylist> older, std::vector<mpd::StoredPlaylist>& newer);
+void CarryCounts(std::span<const mpd::StoredPlaylist> older,
+                 std::vector<mpd::StoredPlaylist>& newer);
 
 }  // namespace views

@@ -200,8 +200,7 @@ void StoredPlaylistsView::Update(widgets::Table& table) {
 }
 
 bool StoredPlaylistsView::ListRead(unsigned ticket,
-                                   core::Result<std::vector<mpd::StoredPlaylist>> list,
-                                   bool lost) {
+                                   core::Result<std::vector<mpd::StoredPlaylist>> list, bool lost) {
   if (!Wanted(ticket)) return false;
   if (!list) {
     const Asked failed = Ended();

@@ -91,17 +91,17 @@ TEST(StoredPlaylistsReading, TheViewComesAtOnceAndTheCountsFillInWhenTheyCome) {
   EXPECT_TRUE(WaitFrame(*nalvo, {OnScreen(*nalvo, "Loading playlists...")}));
   names.Release();
   // The names, their counts left blank while they are on their way (not "0 songs").
-  EXPECT_TRUE(WaitFrame(*nalvo, {RowStarts(*nalvo, kTableY, "list 00", kYellow, true),
-                                 RowHas(*nalvo, 1, "list 01"), NoCounts(*nalvo),
-                                 OnScreen(*nalvo, "Loading", false)}));
+  EXPECT_TRUE(WaitFrame(
+      *nalvo, {RowStarts(*nalvo, kTableY, "list 00", kYellow, true), RowHas(*nalvo, 1, "list 01"),
+               NoCounts(*nalvo), OnScreen(*nalvo, "Loading", false)}));
   nalvo->Type("j");
   EXPECT_TRUE(WaitFrame(*nalvo, {RowStarts(*nalvo, kTableY + 1, "list 01", kYellow, true)}));
   nalvo->Type("1");
   EXPECT_TRUE(WaitFrame(*nalvo, {OnScreen(*nalvo, "list 00", false)}));
   // Back: the names kept, read again behind them.
   nalvo->Type("5");
-  EXPECT_TRUE(WaitFrame(*nalvo, {RowStarts(*nalvo, kTableY, "list 00", kYellow, true),
-                                 NoCounts(*nalvo)}));
+  EXPECT_TRUE(
+      WaitFrame(*nalvo, {RowStarts(*nalvo, kTableY, "list 00", kYellow, true), NoCounts(*nalvo)}));
 
   counts.Release();
   EXPECT_TRUE(WaitFrame(*nalvo, {RowStarts(*nalvo, kTableY, "list 00", kYellow, true),
@@ -124,16 +124,18 @@ TEST(StoredPlaylistsReading, SongsThatComeAfterTheUserMovedOnAreNeverShown) {
   testsupport::NalvoHome home;
   mpd.OnCommand("listplaylists", "playlist: alpha\nplaylist: beta\n");
   mpd.OnCommand("listplaylist", "file: x.flac\n");
-  Held alpha(mpd, "listplaylistinfo \"alpha\"", "file: x.flac\nTitle: Alpha Song\nArtist: A\nAlbum: A\n");
-  mpd.OnCommand("listplaylistinfo \"beta\"", "file: y.flac\nTitle: Beta Song\nArtist: B\nAlbum: B\n");
+  Held alpha(mpd, "listplaylistinfo \"alpha\"",
+             "file: x.flac\nTitle: Alpha Song\nArtist: A\nAlbum: A\n");
+  mpd.OnCommand("listplaylistinfo \"beta\"",
+                "file: y.flac\nTitle: Beta Song\nArtist: B\nAlbum: B\n");
   auto nalvo = Start(mpd, home);
 
   nalvo->Type("5");
-  ASSERT_TRUE(WaitFrame(*nalvo, {RowStarts(*nalvo, kTableY, "alpha", kYellow, true),
-                                 RowHas(*nalvo, 1, "1 song")}));
+  ASSERT_TRUE(WaitFrame(
+      *nalvo, {RowStarts(*nalvo, kTableY, "alpha", kYellow, true), RowHas(*nalvo, 1, "1 song")}));
   nalvo->Type("l");
-  EXPECT_TRUE(WaitFrame(*nalvo, {OnScreen(*nalvo, "Loading playlist..."),
-                                 OnScreen(*nalvo, "beta", false)}));
+  EXPECT_TRUE(WaitFrame(
+      *nalvo, {OnScreen(*nalvo, "Loading playlist..."), OnScreen(*nalvo, "beta", false)}));
   // Back while alpha is still read, and on to beta.
   nalvo->Type("h");
   EXPECT_TRUE(WaitFrame(*nalvo, {RowStarts(*nalvo, kTableY, "alpha", kYellow, true),
@@ -144,8 +146,8 @@ TEST(StoredPlaylistsReading, SongsThatComeAfterTheUserMovedOnAreNeverShown) {
   bool alphaShown = false;
   EXPECT_TRUE(WaitFrame(*nalvo, {{"(alpha's songs looked for on every frame)",
                                   [&] {
-                                    alphaShown |= nalvo->Text().find("Alpha Song") !=
-                                                  std::string::npos;
+                                    alphaShown |=
+                                        nalvo->Text().find("Alpha Song") != std::string::npos;
                                     return true;
                                   }},
                                  RowStarts(*nalvo, kTableY, "Beta Song", kGreen, true)}));

@@ -50,25 +50,25 @@ class Loop {
     };
   }
   StoredPlaylistReader::Answers Answers() {
-    return {.list =
-                [this](unsigned ticket, core::Result<std::vector<mpd::StoredPlaylist>> list,
-                       bool lost) {
-                  lists.push_back(list.value_or(std::vector<mpd::StoredPlaylist>{}));
-                  heard.push_back("list " + std::to_string(ticket) + ": " +
-                                  (list ? std::to_string(list->size()) : Failed(lost)));
-                },
-            .counts =
-                [this](unsigned ticket, std::size_t first, std::vector<std::size_t> counts,
-                       bool done) {
-                  heard.push_back("counts " + std::to_string(ticket) + " from " +
-                                  std::to_string(first) + ": " + std::to_string(counts.size()) +
-                                  (done ? " done" : ""));
-                },
-            .songs =
-                [this](unsigned ticket, core::Result<mpd::Reply> songs, bool lost) {
-                  heard.push_back("songs " + std::to_string(ticket) + ": " +
-                                  (songs ? std::to_string(songs->size()) : Failed(lost)));
-                }};
+    return {
+        .list =
+            [this](unsigned ticket, core::Result<std::vector<mpd::StoredPlaylist>> list,
+                   bool lost) {
+              lists.push_back(list.value_or(std::vector<mpd::StoredPlaylist>{}));
+              heard.push_back("list " + std::to_string(ticket) + ": " +
+                              (list ? std::to_string(list->size()) : Failed(lost)));
+            },
+        .counts =
+            [this](unsigned ticket, std::size_t first, std::vector<std::size_t> counts, bool done) {
+              heard.push_back("counts " + std::to_string(ticket) + " from " +
+                              std::to_string(first) + ": " + std::to_string(counts.size()) +
+                              (done ? " done" : ""));
+            },
+        .songs =
+            [this](unsigned ticket, core::Result<mpd::Reply> songs, bool lost) {
+              heard.push_back("songs " + std::to_string(ticket) + ": " +
+                              (songs ? std::to_string(songs->size()) : Failed(lost)));
+            }};
   }
   // Runs everything handed over so far, as the loop would in its turn; how many ran.
   std::size_t RunPosted() {
@@ -163,9 +163,9 @@ TEST(StoredPlaylistReader, NamesThenCountsInChunksAndANewerReadTakesOverAtTheNex
   reader.Ask(2, std::nullopt);
   counts.Release();
   ASSERT_TRUE(loop.RunUntilHeard("counts 2 from 64: 6 done"));
-  EXPECT_EQ(loop.heard, (std::vector<std::string>{"list 1: 70", "counts 1 from 0: 64",
-                                                  "list 2: 70", "counts 2 from 0: 64",
-                                                  "counts 2 from 64: 6 done"}));
+  EXPECT_EQ(loop.heard,
+            (std::vector<std::string>{"list 1: 70", "counts 1 from 0: 64", "list 2: 70",
+                                      "counts 2 from 0: 64", "counts 2 from 64: 6 done"}));
   EXPECT_EQ(CountLists(mpd), (std::vector<std::size_t>{64, 64, 6}));
   // The reader's own connection logs in before anything else.
   ASSERT_FALSE(mpd.Received().empty());

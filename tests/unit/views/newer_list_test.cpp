@@ -46,14 +46,14 @@ TEST(NewerList, TheSelectionFollowsTheNameElseStaysOnItsRow) {
 TEST(NewerList, CountsCarryOverOnlyForUnchangedPlaylists) {
   const std::vector<mpd::StoredPlaylist> older = {
       {"a", "t1", 1}, {"b", "t1", 2}, {"c", "t1", std::nullopt}, {"d", "t1", 4}, {"e", "t1", 5}};
-  std::vector<mpd::StoredPlaylist> newer = {{"a", "t1", {}},  {"aa", "t1", {}}, {"b", "t2", {}},
-                                            {"c", "t1", {}},  {"d", "t1", 9},   {"e", "t1", {}},
+  std::vector<mpd::StoredPlaylist> newer = {{"a", "t1", {}}, {"aa", "t1", {}}, {"b", "t2", {}},
+                                            {"c", "t1", {}}, {"d", "t1", 9},   {"e", "t1", {}},
                                             {"f", "t1", {}}};
   views::CarryCounts(older, newer);
   std::vector<std::optional<std::size_t>> counts;
   for (const mpd::StoredPlaylist& playlist : newer) counts.push_back(playlist.songs);
   EXPECT_EQ(counts, (std::vector<std::optional<std::size_t>>{1, std::nullopt, std::nullopt,
-                                                              std::nullopt, 9, 5, std::nullopt}));
+                                                             std::nullopt, 9, 5, std::nullopt}));
 
   std::vector<mpd::StoredPlaylist> fromNothing = {{"a", "t1", {}}};
   views::CarryCounts({}, fromNothing);
