@@ -53,6 +53,8 @@ std::unique_ptr<PtyTerminal> Start(FakeMpd& mpd, const testsupport::NalvoHome& h
   mpd.OnCommand("idle", FakeMpd::Silent());
   auto nalvo = StartOnIdleServer(mpd, home, "volume: 50\nstate: stop\n");
   EXPECT_TRUE(WaitFrame(*nalvo, {OnScreen(*nalvo, "Volume:")}));
+  // The watcher waits: its news that anything may have changed is in.
+  EXPECT_TRUE(mpd.WaitForReceived("idle"));
   nalvo->WaitQuiet();
   return nalvo;
 }
@@ -108,6 +110,7 @@ TEST(StoredPlaylistsReading, TheViewComesAtOnceAndTheCountsFillInWhenTheyCome) {
                                  RowHas(*nalvo, 0, "2 songs"), RowHas(*nalvo, 1, "2 songs")}));
   // The first read's counts went unused once the view was left; the second read asked its
   // counts a screenful first, then the rest.
+  ASSERT_TRUE(mpd.WaitForReceived("listplaylist \"list 69\""));
   std::vector<std::size_t> lists;
   std::size_t listings = 0;
   for (const std::string& line : mpd.Received()) {
