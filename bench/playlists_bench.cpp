@@ -1,12 +1,16 @@
-// Key press to finished frame for the stored playlists: the real nalvo binary on a 200x60
+// Key press to frame for the stored playlists: the real nalvo binary on a 200x60
 // pseudo-terminal against a real mpd with a 100,000-song library, 2,000 of them queued, and
-// 500 stored playlists: "000 big" of 5,000 songs, the others of 20. Timed from the byte
-// written to the terminal until the emulated screen shows the result, 30 presses each:
-//   "5"  the playlists view from the queue (undone by "1"), the list with every count read
-//        anew (another client changes the playlists before each press);
-//   "l"  the 5,000-song playlist opened from the list (undone by "h").
+// 500 stored playlists: "000 big" of 5,000 songs, the others of 20. Before each press another
+// client adds a song to the last playlist (or takes it out again), so that every press finds
+// the playlists changed and reads them anew. Timed from the byte written to the terminal, 30
+// presses each:
+//   "5"  the playlists view from the queue (undone by "1"), End pressed with it so that the
+//        last rows show: "5" until its first frame (the list read last), "5 all" until the
+//        list read anew shows every count, down to the last chunk's;
+//   "l"  the 5,000-song playlist opened from the list (undone by "h"): "l" until its first
+//        frame, "l all" until its songs show.
 // Counters: median_ms and worst_ms per key, and mpd_ms, the server's share: the requests
-// nalvo makes for the key and its frame, sent by the least a client can do (RawClient),
+// nalvo makes for the key and its frames, sent by the least a client can do (RawClient),
 // median of 30.
 
 #include <benchmark/benchmark.h>
@@ -17,9 +21,11 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "mpd/stored_playlists.h"
 #include "raw_client.h"
 #include "support.h"
 #include "support/library_database.h"
@@ -41,17 +47,20 @@ constexpr int kPlaylists = 500;
 constexpr std::size_t kBigPlaylist = 5'000;
 constexpr std::size_t kSmallPlaylist = 20;
 constexpr const char* kBigName = "000 big";
+constexpr const char* kLastName = "list 499";  // last by name: counted in the last chunk
 
 // The playlists, written as mpd keeps them (one song URI a line), before the server starts.
 struct Playlists {
   testsupport::TempDir dir;
   std::string firstTitle;  // of the big playlist's first song
+  std::string anyUri;      // of a song of the library
   std::vector<std::string> names;
 
   Playlists() {
     // The library's generated songs, as QueueServer makes them after its two playable ones.
     const std::vector<testsupport::GeneratedSong> songs = testsupport::GenerateSongs(kLibrary - 2);
     firstTitle = songs[0].title;
+    anyUri = songs[0].Uri();
     Write(kBigName, songs, 0, kBigPlaylist);
     for (int i = 1; i < kPlaylists; ++i) {
       char name[32];
@@ -85,13 +94,15 @@ bench::QueueServer& TheServer() {
 
 struct TimedKey {
   std::string key;
-  std::function<bool()> shows;
+  std::function<bool()> shows;     // its first frame
   std::function<void()> before{};  // run before the timer starts
+  std::function<bool()> done{};    // when given: the later frame that ends it, "<key> all"
+  std::string typed{};             // what is typed, when more than the key
 };
 
 // Presses the keys of `round` in turn, kPresses times over, each timed from the byte written
-// until its frame shows; reports median_ms and worst_ms under each key and times the
-// iteration by `key`'s median.
+// until its frame shows (and until the frame that ends it); reports median_ms and worst_ms
+// under each key and times the iteration by `key`'s median.
 void PressRounds(benchmark::State& state, testsupport::PtyTerminal& nalvo, const std::string& key,
                  const std::vector<TimedKey>& round) {
   std::map<std::string, std::vector<double>> samples;
@@ -100,11 +111,17 @@ void PressRounds(benchmark::State& state, testsupport::PtyTerminal& nalvo, const
       for (const TimedKey& press : round) {
         if (press.before) press.before();
         const auto start = Clock::now();
-        nalvo.Type(press.key);
+        const auto since = [start] {
+          return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+        };
+        nalvo.Type(press.typed.empty() ? press.key : press.typed);
         if (!nalvo.WaitUntil(press.shows, 10s))
           bench::Die("\"" + press.key + "\" never showed its frame:\n" + nalvo.Text());
-        samples[press.key].push_back(
-            std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+        samples[press.key].push_back(since());
+        if (!press.done) continue;
+        if (!nalvo.WaitUntil(press.done, 10s))
+          bench::Die("\"" + press.key + "\" never ended:\n" + nalvo.Text());
+        samples[press.key + " all"].push_back(since());
       }
     }
     state.SetIterationTime(bench::Median(samples.at(key)) / 1000);
@@ -115,17 +132,19 @@ void PressRounds(benchmark::State& state, testsupport::PtyTerminal& nalvo, const
   }
 }
 
-// What nalvo asks the server for each key and the frame after it: the list with one
-// "listplaylist" each in a command list, or the open playlist; then the current song and
-// the status.
+// What nalvo asks the server for each key and the frames after it: the list, then one
+// "listplaylist" each in command lists chunk by chunk; or the open playlist; then the current
+// song and the status.
 double MedianServerMs(const bench::QueueServer& server, const std::string& key) {
   std::vector<std::string> lines;
   if (key == "5") {
     lines.push_back("listplaylists");
-    std::string list = "command_list_ok_begin\n";
-    for (const std::string& name : ThePlaylists().names) list += "listplaylist \"" + name + "\"\n";
-    list += "command_list_end";
-    lines.push_back(list);
+    const std::vector<std::string>& names = ThePlaylists().names;
+    for (const auto& [begin, end] : mpd::CountChunks(names.size())) {
+      std::string list = "command_list_ok_begin\n";
+      for (std::size_t i = begin; i < end; ++i) list += "listplaylist \"" + names[i] + "\"\n";
+      lines.push_back(list + "command_list_end");
+    }
   } else {
     lines.push_back(std::string("listplaylistinfo \"") + kBigName + "\"");
   }
@@ -146,6 +165,13 @@ bool RowHas(const testsupport::PtyTerminal& nalvo, const std::string& text) {
   return nalvo.Row(kFirstTableRow).find(text) != std::string::npos;
 }
 
+// The first row of the screen that holds `text`; empty when none does.
+std::string RowWith(const testsupport::PtyTerminal& nalvo, const std::string& text) {
+  for (int y = 0; y < kRows; ++y)
+    if (std::string row = nalvo.Row(y); row.find(text) != std::string::npos) return row;
+  return {};
+}
+
 void BM_PlaylistKeyToFrame(benchmark::State& state, const std::string& key) {
   bench::QueueServer& server = TheServer();
   const std::string firstTitle = ThePlaylists().firstTitle;
@@ -158,23 +184,53 @@ void BM_PlaylistKeyToFrame(benchmark::State& state, const std::string& key) {
   const auto list = [&screen] {
     return RowHas(screen, kBigName) && RowHas(screen, std::to_string(kBigPlaylist) + " songs");
   };
+  // Another client adds a song to the last playlist before each press (or takes it out
+  // again), and nalvo hears of it: every press reads anew rather than showing what it keeps,
+  // and that playlist's count, which comes with the last chunk, tells the new list from the
+  // old. On the list, nalvo reads it again at once, a chunk of counts a frame: the press
+  // waits until that is over.
+  auto grown = std::make_shared<bool>(false);
+  const auto quiet = key == "5" ? 100ms : 400ms;
+  const auto otherClient = [&server, &screen, grown, quiet] {
+    server.Send(
+        *grown
+            ? std::string("playlistdelete \"") + kLastName + "\" " + std::to_string(kSmallPlaylist)
+            : std::string("playlistadd \"") + kLastName + "\" \"" + ThePlaylists().anyUri + "\"");
+    *grown = !*grown;
+    screen.WaitQuiet(quiet, 3s);
+  };
   std::vector<TimedKey> round;
+  // The view seen once: every timed press finds a list it read before.
+  nalvo->Type("5");
+  if (!nalvo->WaitUntil(list, 10s)) bench::Die("no list of playlists:\n" + nalvo->Text());
   if (key == "5") {
-    // Another client saves or removes a playlist before each press, and nalvo hears of it:
-    // every press reads the list and its counts anew rather than the one it keeps.
-    const auto otherClient = [&server, &screen, saved = false]() mutable {
-      server.Send(saved ? "rm \"zz scratch\"" : "save \"zz scratch\"");
-      saved = !saved;
-      screen.WaitQuiet(100ms, 2s);
+    nalvo->Type("1");
+    if (!nalvo->WaitUntil([&screen] { return RowHas(screen, "Silence 1"); }, 10s))
+      bench::Die("no queue:\n" + nalvo->Text());
+    const auto anyRows = [&screen] { return screen.Text().find(kLastName) != std::string::npos; };
+    // The list as the server has it now, its last chunk counted.
+    const auto allCounted = [&screen, grown] {
+      const std::size_t songs = kSmallPlaylist + (*grown ? 1 : 0);
+      return RowWith(screen, kLastName).find(std::to_string(songs) + " songs") != std::string::npos;
     };
-    round = {{"5", list, otherClient}, {"1", [&screen] { return RowHas(screen, "Silence 1"); }}};
+    round = {{.key = "5",
+              .shows = anyRows,
+              .before = otherClient,
+              .done = allCounted,
+              .typed = "5" + std::string(testsupport::keys::kEnd)},
+             {.key = "1", .shows = [&screen] { return RowHas(screen, "Silence 1"); }}};
   } else {
-    nalvo->Type("5");
-    if (!nalvo->WaitUntil(list, 10s)) bench::Die("no list of playlists:\n" + nalvo->Text());
     round = {
-        {"l",
-         [&screen, firstTitle] { return RowHas(screen, firstTitle) && !RowHas(screen, " songs"); }},
-        {"h", list}};
+        {.key = "l",
+         .shows =
+             [&screen, firstTitle] {
+               return RowHas(screen, "Loading playlist") ||
+                      (RowHas(screen, firstTitle) && !RowHas(screen, " songs"));
+             },
+         .before = otherClient,
+         .done = [&screen,
+                  firstTitle] { return RowHas(screen, firstTitle) && !RowHas(screen, " songs"); }},
+        {.key = "h", .shows = list}};
   }
   PressRounds(state, *nalvo, key, round);
   state.counters[key + " mpd_ms"] = MedianServerMs(server, key);

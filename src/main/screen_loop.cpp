@@ -12,6 +12,7 @@
 #include "main/loop_beat.h"
 #include "main/reconnector.h"
 #include "main/retry_schedule.h"
+#include "main/stored_playlist_reader.h"
 #include "term/terminal_screen.h"
 #include "ui/player_state.h"
 #include "ui/progress_bar.h"
@@ -121,11 +122,15 @@ int RunScreen(ui::Application& screen, mpd::Connection& connection) {
       reconnector.Lost(error);
   });
 
+  // The stored playlists' reader opens its connection at its first read.
+  ScreenPlaylists playlists(app, connection.address());
   // Every whole frame may have found the player playing (or the server's changes no longer
-  // reported): once it is drawn, the tick goes on if it is wanted.
+  // reported): once it is drawn, the tick goes on if it is wanted. A read of the stored
+  // playlists it asked for goes out then too.
   LoopBeat tick(app, kTickInterval, TickWanted, [&screen] { TickFrame(screen); });
-  InstallDrawHook(screen, [&app, &tick] {
+  InstallDrawHook(screen, [&app, &tick, &playlists] {
     if (!tick.Running()) app.Post([&tick] { tick.Resume(); });
+    playlists.FrameDrawn();
   });
   // The change watcher starts from inside the loop, so that a screen that never comes up
   // opens no second connection.

@@ -12,18 +12,41 @@ core::Result<std::vector<StoredPlaylist>> ListStoredPlaylists(Connection& connec
   playlists.reserve(names->size());
   for (const Attributes& entry : *names)
     playlists.push_back(
-        {std::string(entry.Get("playlist")), std::string(entry.Get("Last-Modified")), 0});
+        {std::string(entry.Get("playlist")), std::string(entry.Get("Last-Modified")), {}});
   std::ranges::sort(playlists, {}, &StoredPlaylist::name);
   if (!withCounts) return playlists;
-  std::vector<Command> counts;
-  counts.reserve(playlists.size());
-  for (const StoredPlaylist& playlist : playlists)
-    counts.push_back({"listplaylist", {playlist.name}});
-  const auto replies = connection.RunEach(counts);
-  if (!replies) return std::unexpected(replies.error());
-  for (std::size_t i = 0; i < playlists.size(); ++i)
-    if ((*replies)[i]) playlists[i].songs = (*replies)[i]->size();
+  const auto counts = CountSongs(connection, playlists);
+  if (!counts) return std::unexpected(counts.error());
+  for (std::size_t i = 0; i < playlists.size(); ++i) playlists[i].songs = (*counts)[i];
   return playlists;
+}
+
+core::Result<std::vector<std::size_t>> CountSongs(Connection& connection,
+                                                  std::span<const StoredPlaylist> playlists) {
+  std::vector<Command> asks;
+  asks.reserve(playlists.size());
+  for (const StoredPlaylist& playlist : playlists)
+    asks.push_back({"listplaylist", {playlist.name}});
+  const auto replies = connection.RunEach(asks);
+  if (!replies) return std::unexpected(replies.error());
+  std::vector<std::size_t> counts(playlists.size(), 0);
+  for (std::size_t i = 0; i < counts.size(); ++i)
+    if ((*replies)[i]) counts[i] = (*replies)[i]->size();
+  return counts;
+}
+
+std::vector<std::pair<std::size_t, std::size_t>> CountChunks(std::size_t total, std::size_t first,
+                                                             std::size_t most) {
+  std::vector<std::pair<std::size_t, std::size_t>> chunks;
+  most = std::clamp<std::size_t>(most, 1, Connection::kMaxListLength);
+  std::size_t size = std::clamp<std::size_t>(first, 1, most);
+  for (std::size_t begin = 0; begin < total;) {
+    const std::size_t end = std::min(total, begin + size);
+    chunks.emplace_back(begin, end);
+    begin = end;
+    size = std::min(size * 2, most);
+  }
+  return chunks;
 }
 
 core::Result<Reply> ReadStoredPlaylist(Connection& connection, std::string_view name) {
