@@ -166,14 +166,14 @@ void LibraryRefresher::PutInPlace(client::IndexedLibrary& library, const Library
     mustList_ = false;
     failed_ = nullptr;
   }
-  // The library left over goes first, then the thread of its filer, and the memory they
-  // held goes back to the system: off the loop, which never waits for it.
+  // The library left over goes first, then the thread of its filer; the new one is told of
+  // only now that the screen shows it (it stays in place until this thread hands over the
+  // next one); and the memory all of that held goes back to the system: off the loop, which
+  // never waits for it.
   library = {};
   filer.reset();
-  malloc_trim(0);
-  // The new library is told of only now that the screen shows it. It stays in place until
-  // this thread hands over the next one.
   if (inPlace && listed != nullptr && !stop.stop_requested()) onListed_(*listed, stats);
+  malloc_trim(0);
 }
 
 LibraryRefresher::Filed LibraryRefresher::List(mpd::Connection& conn, const LibraryStats& stats,
