@@ -12,4 +12,11 @@ IndexedLibrary IndexLibrary(std::unique_ptr<Library> library) {
   return indexed;
 }
 
+LibraryView ViewOf(const IndexedLibrary& indexed) {
+  LibraryView view{.library = indexed.library.get(), .artists = {}};
+  view.artists.reserve(indexed.artists.size());
+  for (const auto& entry : indexed.artists) view.artists.push_back(&entry);
+  return view;
+}
+
 }  // namespace client

@@ -26,4 +26,16 @@ struct IndexedLibrary {
 // Takes the artist index out of a finished `library` and makes the word list from it.
 IndexedLibrary IndexLibrary(std::unique_ptr<Library> library);
 
+// A finished library seen where its parts stay, whichever record holds them: the library
+// itself (the record owns it through a pointer) and the entries of its artist index (a map's
+// entries stay where they are when the map is swapped), in the index's order. It holds for
+// as long as the library lives, also once swapped into place: for reading the library beside
+// the event loop, which only reads it too.
+struct LibraryView {
+  const Library* library = nullptr;
+  std::vector<const ArtistTree::value_type*> artists;
+};
+
+LibraryView ViewOf(const IndexedLibrary& indexed);
+
 }  // namespace client

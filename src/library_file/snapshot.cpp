@@ -99,9 +99,12 @@ struct IndexSizes {
   std::uint64_t textSize = 0;
 };
 
-IndexSizes Measure(const client::ArtistTree& artists) {
+using Artists = std::vector<const client::ArtistTree::value_type*>;
+
+IndexSizes Measure(const Artists& artists) {
   IndexSizes sizes;
-  for (const auto& [artist, albums] : artists) {
+  for (const auto* artistEntry : artists) {
+    const auto& [artist, albums] = *artistEntry;
     sizes.textSize += artist.size();
     for (const auto& [album, entry] : albums) {
       sizes.textSize += album.size();
@@ -131,26 +134,28 @@ class Filler {
   std::byte* at_;
 };
 
-void FillText(Filler& out, const Tree& tree, const client::ArtistTree& artists) {
+void FillText(Filler& out, const Tree& tree, const Artists& artists) {
   for (std::size_t i = 0; i < tree.nodes.size(); ++i) {
     out.Put(tree.nodes[i]->Path());
     if (tree.records[i].titleSize != kSameTitle) out.Put(tree.nodes[i]->Title());
   }
-  for (const auto& [artist, albums] : artists) {
+  for (const auto* artistEntry : artists) {
+    const auto& [artist, albums] = *artistEntry;
     out.Put(artist);
     for (const auto& [album, entry] : albums) out.Put(album);
   }
 }
 
 // False when a song's node is not in the tree, which a finished library never has.
-bool FillIndex(Filler& out, const NodeIndex& index, const client::ArtistTree& artists) {
-  for (const auto& [artist, albums] : artists)
-    out.PutRecord(ArtistRecord{Size32(artist), static_cast<std::uint32_t>(albums.size())});
-  for (const auto& [artist, albums] : artists)
-    for (const auto& [album, entry] : albums)
+bool FillIndex(Filler& out, const NodeIndex& index, const Artists& artists) {
+  for (const auto* artist : artists)
+    out.PutRecord(
+        ArtistRecord{Size32(artist->first), static_cast<std::uint32_t>(artist->second.size())});
+  for (const auto* artist : artists)
+    for (const auto& [album, entry] : artist->second)
       out.PutRecord(AlbumRecord{Size32(album), static_cast<std::uint32_t>(entry.Songs.size())});
-  for (const auto& [artist, albums] : artists)
-    for (const auto& [album, entry] : albums)
+  for (const auto* artist : artists)
+    for (const auto& [album, entry] : artist->second)
       for (const client::Song& song : entry.Songs) {
         const std::uint32_t node = index.Find(song.File);
         if (node == 0) return false;
@@ -159,7 +164,7 @@ bool FillIndex(Filler& out, const NodeIndex& index, const client::ArtistTree& ar
   return true;
 }
 
-core::Result<Mapping> MakeSnapshot(const client::IndexedLibrary& library, const Stamp& stamp) {
+core::Result<Mapping> MakeSnapshot(const client::LibraryView& library, const Stamp& stamp) {
   const Tree tree = WalkTree(library.library->Root());
   const IndexSizes index = Measure(library.artists);
   constexpr std::uint64_t kMost = std::numeric_limits<std::uint32_t>::max() - 1;
@@ -202,7 +207,7 @@ core::Result<Mapping> MakeSnapshot(const client::IndexedLibrary& library, const 
 
 }  // namespace
 
-core::Result<Mapping> Snapshot(const client::IndexedLibrary& library, const Stamp& stamp) {
+core::Result<Mapping> Snapshot(const client::LibraryView& library, const Stamp& stamp) {
   // Keeping the library is worth no more than the memory it takes: without that memory the
   // program goes on, and lists the library at its next start.
   try {
@@ -210,6 +215,10 @@ core::Result<Mapping> Snapshot(const client::IndexedLibrary& library, const Stam
   } catch (const std::bad_alloc&) {
     return std::unexpected(core::Error{"not enough memory to keep the library"});
   }
+}
+
+core::Result<Mapping> Snapshot(const client::IndexedLibrary& library, const Stamp& stamp) {
+  return Snapshot(client::ViewOf(library), stamp);
 }
 
 }  // namespace library_file

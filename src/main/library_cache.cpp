@@ -37,9 +37,9 @@ std::optional<client::IndexedLibrary> LibraryCache::Read(const LibraryStats& sta
   return std::move(*library);
 }
 
-void LibraryCache::Keep(const client::IndexedLibrary& library, const LibraryStats& stats) {
+void LibraryCache::Keep(const client::LibraryView& library, const LibraryStats& stats) {
   const auto stamp = StampOf(stats);
-  if (!stamp || !library.library) return;
+  if (!stamp || library.library == nullptr) return;
   auto file = library_file::Snapshot(library, *stamp);
   if (file) writer_->Put(path_, std::move(*file));
 }

@@ -43,7 +43,7 @@ class LibraryCache {
 
   // Keeps `library`, listed after `stats`, for the next start. Nothing when the cache is off
   // or `stats` did not say which database it was.
-  void Keep(const client::IndexedLibrary& library, const LibraryStats& stats);
+  void Keep(const client::LibraryView& library, const LibraryStats& stats);
 
   // The file; empty when the cache is off.
   const std::string& Path() const { return path_; }

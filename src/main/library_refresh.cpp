@@ -142,8 +142,8 @@ void LibraryRefresher::Refresh(Work work, std::stop_token stop) {
   }
 
   client::IndexedLibrary listed = client::IndexLibrary(std::move(filed.library));
-  if (onListed_) onListed_(listed, stats);
-  PutInPlace(listed, stats, std::move(filed.filer), stop);
+  const client::LibraryView view = client::ViewOf(listed);
+  PutInPlace(listed, stats, std::move(filed.filer), stop, onListed_ ? &view : nullptr);
 }
 
 std::optional<client::IndexedLibrary> LibraryRefresher::Kept(const LibraryStats& stats) {
@@ -157,18 +157,22 @@ std::optional<client::IndexedLibrary> LibraryRefresher::Kept(const LibraryStats&
 
 void LibraryRefresher::PutInPlace(client::IndexedLibrary& library, const LibraryStats& stats,
                                   std::unique_ptr<client::LibraryFiler> filer,
-                                  std::stop_token stop) {
-  if (HandOver(library, stop)) {
+                                  std::stop_token stop, const client::LibraryView* listed) {
+  const bool inPlace = HandOver(library, stop);
+  if (inPlace) {
     updated_ = stats.updated;
     std::swap(filerInUse_, filer);
     std::lock_guard lock(mutex_);
     mustList_ = false;
     failed_ = nullptr;
   }
-  // The library left over goes first, then the thread of its filer, and the memory they
-  // held goes back to the system: off the loop, which never waits for it.
+  // The library left over goes first, then the thread of its filer; the new one is told of
+  // only now that the screen shows it (it stays in place until this thread hands over the
+  // next one); and the memory all of that held goes back to the system: off the loop, which
+  // never waits for it.
   library = {};
   filer.reset();
+  if (inPlace && listed != nullptr && !stop.stop_requested()) onListed_(*listed, stats);
   malloc_trim(0);
 }
 
@@ -249,7 +253,7 @@ ScreenRefresh::ScreenRefresh(ui::Application& screen, mpd::Address address, std:
           [&screen](client::IndexedLibrary& listed) { TakeNewLibrary(screen, listed); },
           LibraryRefresher::kSettle,
           cache == nullptr ? LibraryRefresher::OnListed()
-                           : [cache](const client::IndexedLibrary& listed,
+                           : [cache](const client::LibraryView& listed,
                                      const LibraryStats& stats) { cache->Keep(listed, stats); },
           cache == nullptr ? LibraryRefresher::ReadKept()
                            : [cache](const LibraryStats& stats) { return cache->Read(stats); }),

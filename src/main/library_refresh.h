@@ -57,9 +57,11 @@ class LibraryRefresher {
   // Told, through `post`, why the first library could not be listed from a server that still
   // answers (it refused the listing, or the listing outgrew the most a reply may hold).
   using Failed = std::function<void(const core::Error& why)>;
-  // Hears of each library listed, before it goes to the loop (to keep it on disk).
+  // Hears of each library listed once it is in place (to keep it on disk, which takes a while
+  // the screen need not wait for), on the refresher's thread, which hands over no other
+  // library meanwhile: the library stays, and the loop only reads it.
   using OnListed =
-      std::function<void(const client::IndexedLibrary& listed, const LibraryStats& stats)>;
+      std::function<void(const client::LibraryView& listed, const LibraryStats& stats)>;
   // The library kept from an earlier run for the database `stats` describes, if any: taken
   // in place of the first listing.
   using ReadKept = std::function<std::optional<client::IndexedLibrary>(const LibraryStats& stats)>;
@@ -119,9 +121,11 @@ class LibraryRefresher {
   // The first library as kept from an earlier run for the database `stats` describes.
   std::optional<client::IndexedLibrary> Kept(const LibraryStats& stats);
   // Hands `library`, of the database `stats` describes and filed by `filer` (none for a
-  // kept one), to the loop, and lets go of what is left over off the loop.
+  // kept one), to the loop, and lets go of what is left over off the loop; then tells
+  // `onListed` of `listed`, the view of `library` (none: not told).
   void PutInPlace(client::IndexedLibrary& library, const LibraryStats& stats,
-                  std::unique_ptr<client::LibraryFiler> filer, std::stop_token stop);
+                  std::unique_ptr<client::LibraryFiler> filer, std::stop_token stop,
+                  const client::LibraryView* listed = nullptr);
   // A listing failed with `why` while the first library is still to come: reported, unless
   // the server no longer answers (then its comeback lists again).
   void FirstListingFailed(const core::Error& why, std::stop_token stop);
@@ -165,7 +169,7 @@ class ScreenRefresh {
 
   // `updated`: as for LibraryRefresher, of the library in use (empty for none yet).
   // `cache` (none: no cache) gives the first library when it kept one of the server's
-  // database, and keeps every library listed.
+  // database, and keeps every library listed once it is in place.
   ScreenRefresh(ui::Application& screen, mpd::Address address, std::string updated,
                 LibraryCache* cache = nullptr);
   ~ScreenRefresh();

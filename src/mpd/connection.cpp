@@ -200,6 +200,7 @@ void Connection::Replace(ConnectionPtr next) {
   liveFd_ = next ? mpd_connection_get_fd(next.get()) : -1;
   conn_ = std::move(next);  // frees, and so closes, the socket it replaces
   ahead_.reset();           // a reply asked for on the old socket never comes on the new one
+  windowBytes_ = {};
 }
 
 std::unexpected<core::Error> Connection::NotConnected() const {

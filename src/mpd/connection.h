@@ -37,6 +37,7 @@
 #include "mpd/command.h"
 #include "mpd/dial.h"
 #include "mpd/entry_gatherer.h"
+#include "mpd/read_buffer.h"
 #include "mpd/request_error.h"
 #include "mpd/watchdog.h"
 
@@ -317,6 +318,10 @@ class Connection {
   // The command line StreamWindow sent ahead, whose reply has not been read yet; reset with
   // the socket.
   std::optional<std::string> ahead_;
+  // The buffer the window before it was read into, kept for that reply, which takes about as
+  // much; empty while nothing is asked ahead, so that a listing's windows leave nothing
+  // behind once it ends.
+  ReadBuffer windowBytes_;
   // Stopped by Hurry: a connect on the way gives up.
   std::stop_source hurried_;
   // Interrupt may come from any thread at any moment, also while the thread holding mutex_

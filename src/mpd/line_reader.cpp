@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <string>
+#include <utility>
 
 namespace mpd {
 namespace {
@@ -16,20 +16,28 @@ constexpr std::size_t kChunk = 256 * 1024;
 
 }  // namespace
 
-LineReader::LineReader(int fd, std::chrono::milliseconds timeout)
+LineReader::LineReader(int fd, std::chrono::milliseconds timeout, ReadBuffer buffer)
     : fd_(fd),
       timeoutMs_(static_cast<int>(std::clamp<long long>(timeout.count(), 1, 1'000'000'000))),
-      buffer_(kChunk) {}
+      buffer_(std::move(buffer)) {
+  buffer_.Grow(kChunk);
+}
 
 void LineReader::Push(const char* bytes, std::size_t size) {
-  if (end_ + size > buffer_.size()) buffer_.resize(end_ + size);
-  std::memcpy(buffer_.data() + end_, bytes, size);
+  buffer_.Grow(end_ + size);
+  std::memcpy(buffer_.Data() + end_, bytes, size);
   end_ += size;
+}
+
+ReadBuffer LineReader::TakeBuffer() {
+  begin_ = end_ = scanned_ = 0;
+  failed_ = Status::kFailed;
+  return std::move(buffer_);
 }
 
 LineReader::Status LineReader::Next(std::string_view& line) {
   for (;;) {
-    const char* start = buffer_.data() + begin_;
+    const char* start = buffer_.Data() + begin_;
     const std::size_t available = end_ - begin_;
     if (const void* feed = std::memchr(start + scanned_, '\n', available - scanned_)) {
       const std::size_t length = static_cast<const char*>(feed) - start;
@@ -48,9 +56,9 @@ LineReader::Status LineReader::Next(std::string_view& line) {
 LineReader::Status LineReader::TakeReply(std::size_t most, bool& whole) {
   whole = EndsReply();
   while (!whole && end_ - begin_ < most) {
-    // Doubling: a window of several MiB grown a chunk at a time would be copied again and
+    // Doubling: a window of several MiB grown a chunk at a time would be remapped again and
     // again.
-    if (end_ == buffer_.size() && begin_ == 0) buffer_.resize(buffer_.size() * 2);
+    if (end_ == buffer_.Size() && begin_ == 0) buffer_.Grow(buffer_.Size() * 2);
     if (const Status filled = Fill(); filled != Status::kLine) return filled;
     whole = EndsReply();
   }
@@ -58,25 +66,27 @@ LineReader::Status LineReader::TakeReply(std::size_t most, bool& whole) {
 }
 
 bool LineReader::EndsReply() const {
-  if (end_ == begin_ || buffer_[end_ - 1] != '\n') return false;
-  const std::string_view held(buffer_.data() + begin_, end_ - begin_ - 1);
+  if (end_ == begin_ || buffer_.Data()[end_ - 1] != '\n') return false;
+  const std::string_view held(buffer_.Data() + begin_, end_ - begin_ - 1);
   const std::size_t feed = held.rfind('\n');
   const std::string_view last = feed == std::string_view::npos ? held : held.substr(feed + 1);
   return last == "OK" || last.starts_with("ACK ");
 }
 
 std::size_t LineReader::CountLines(std::string_view start) const {
-  const std::string_view held(buffer_.data() + begin_, end_ - begin_);
-  std::size_t count = held.starts_with(start) ? 1 : 0;
-  // Each later one follows a line feed.
-  std::string needle = "\n";
-  needle.append(start);
-  const char* at = held.data();
-  const char* const stop = held.data() + held.size();
-  while (const void* found =
-             ::memmem(at, static_cast<std::size_t>(stop - at), needle.data(), needle.size())) {
-    ++count;
-    at = static_cast<const char*>(found) + needle.size();
+  if (start.empty()) return 0;
+  const char* const first = buffer_.Data() + begin_;
+  const char* const stop = buffer_.Data() + end_;
+  // Led by the first letter, far rarer than the line feeds around it: a window of several
+  // MiB is counted in about half the time a search for the line feed and the text takes.
+  std::size_t count = 0;
+  for (const char* at = first;
+       const void* found = std::memchr(at, start.front(), static_cast<std::size_t>(stop - at));) {
+    const char* letter = static_cast<const char*>(found);
+    if ((letter == first || letter[-1] == '\n') &&
+        std::string_view(letter, static_cast<std::size_t>(stop - letter)).starts_with(start))
+      ++count;
+    at = letter + 1;
   }
   return count;
 }
@@ -91,13 +101,13 @@ LineReader::Status LineReader::Fill() {
 LineReader::Status LineReader::FillOnce() {
   // The unfinished line moves to the front, so that the rest of the buffer can take more.
   if (begin_ > 0) {
-    std::memmove(buffer_.data(), buffer_.data() + begin_, end_ - begin_);
+    std::memmove(buffer_.Data(), buffer_.Data() + begin_, end_ - begin_);
     end_ -= begin_;
     begin_ = 0;
   }
-  if (end_ == buffer_.size()) buffer_.resize(buffer_.size() + kChunk);
+  if (end_ == buffer_.Size()) buffer_.Grow(buffer_.Size() + kChunk);
   for (;;) {
-    const ssize_t n = ::recv(fd_, buffer_.data() + end_, buffer_.size() - end_, MSG_DONTWAIT);
+    const ssize_t n = ::recv(fd_, buffer_.Data() + end_, buffer_.Size() - end_, MSG_DONTWAIT);
     if (n > 0) {
       end_ += static_cast<std::size_t>(n);
       return Status::kLine;

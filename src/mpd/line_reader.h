@@ -6,12 +6,15 @@
 // server takes to send them. Also writes the command that asks for them.
 //
 // Borrows the socket; one thread at a time (the connection's lock holder). A line may be as
-// long as libmpdclient allows, so that a song reads the same whichever way it came.
+// long as libmpdclient allows, so that a song reads the same whichever way it came. The
+// bytes are held in a ReadBuffer, which may come from an earlier reader and go on to a later
+// one (the windows of one listing, each about as large as the last).
 
 #include <chrono>
 #include <cstddef>
 #include <string_view>
-#include <vector>
+
+#include "mpd/read_buffer.h"
 
 namespace mpd {
 
@@ -28,8 +31,9 @@ class LineReader {
     kTooLong,  // a line longer than kMaxLine
   };
 
-  // `timeout` limits each wait for the socket.
-  LineReader(int fd, std::chrono::milliseconds timeout);
+  // `timeout` limits each wait for the socket; `buffer` (its bytes of no account) holds what
+  // is read, grown as needed.
+  LineReader(int fd, std::chrono::milliseconds timeout, ReadBuffer buffer = {});
 
   // Bytes that were read from the socket before (by libmpdclient): they come first.
   void Push(const char* bytes, std::size_t size);
@@ -55,6 +59,9 @@ class LineReader {
 
   int Errno() const { return errno_; }
 
+  // Gives the buffer up, for a later reader; this one reads nothing more.
+  ReadBuffer TakeBuffer();
+
  private:
   // Waits for the socket to be ready for `events` (POLLIN, POLLOUT).
   Status Wait(short events);
@@ -66,7 +73,7 @@ class LineReader {
 
   int fd_;
   int timeoutMs_;
-  std::vector<char> buffer_;
+  ReadBuffer buffer_;
   std::size_t begin_ = 0;    // the next line starts here
   std::size_t end_ = 0;      // bytes read end here
   std::size_t scanned_ = 0;  // no line feed before begin_ + scanned_

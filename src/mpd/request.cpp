@@ -154,7 +154,7 @@ core::Result<Streamed> Connection::ExchangeLong(const Command& command,
   mpd_connection* c = conn_.get();
   const int fd = mpd_connection_get_fd(c);
   watchdog_.Arm(fd, deadline);
-  LineReader reader(fd, std::chrono::milliseconds(TimeoutMs(timeout_)));
+  LineReader reader(fd, std::chrono::milliseconds(TimeoutMs(timeout_)), std::move(windowBytes_));
   TakeReadAhead(c, reader);
   EntryGatherer gatherer = kept == Kept::kPlaylists
                                ? EntryGatherer(sink, EntryGatherer::Playlists{})
@@ -167,6 +167,7 @@ core::Result<Streamed> Connection::ExchangeLong(const Command& command,
                                ? ReadListing(reader, gatherer, limits_.maxReplyBytes)
                                : ListingRead{ListingEnd::kLost, sent};
   const bool expired = watchdog_.Disarm();
+  if (ahead_ && !expired && read.end == ListingEnd::kComplete) windowBytes_ = reader.TakeBuffer();
   if (expired || read.end == ListingEnd::kTooLarge)
     return std::unexpected(ReadFailure(expired, read.end == ListingEnd::kTooLarge, deadline));
   switch (read.end) {
@@ -201,7 +202,7 @@ bool Connection::DiscardAhead() {
   mpd_connection* c = conn_.get();
   const int fd = mpd_connection_get_fd(c);
   watchdog_.Arm(fd, kListingDeadline);
-  LineReader reader(fd, std::chrono::milliseconds(TimeoutMs(timeout_)));
+  LineReader reader(fd, std::chrono::milliseconds(TimeoutMs(timeout_)), std::move(windowBytes_));
   TakeReadAhead(c, reader);
   const EntrySink ignore = [](Attributes&) {};
   EntryGatherer gatherer(ignore);

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -223,6 +224,40 @@ TEST(LibraryRefresh, AFirstListingCutByALostServerIsListedAgainOnceItIsBack) {
   loop.RunNext();
   EXPECT_FALSE(failed);
   EXPECT_EQ(loop.TopLevel(), std::vector<std::string>{"a.flac"});
+}
+
+// A listed library is kept (on disk) only once the loop has put it in place, so that the
+// screen never waits for the file to be made; what is kept is the library in use, seen where
+// the swap left it.
+TEST(LibraryRefresh, ALibraryIsKeptOnceItIsInPlace) {
+  FakeMpd fake;
+  fake.OnCommand("stats", "songs: 2\ndb_update: 1000\n");
+  fake.OnCommand("listallinfo",
+                 "file: a.flac\nArtist: Ann\nTitle: A\nfile: b.flac\nArtist: Bo\nTitle: B\n");
+  Loop loop;
+  std::mutex mutex;
+  std::vector<std::string> kept;  // "library in use" or "other", one per library kept
+  LibraryRefresher refresher(
+      AddressOf(fake), "", loop.Post(), loop.Swap(), 0ms,
+      [&](const client::LibraryView& listed, const app::LibraryStats& stats) {
+        const bool inUse =
+            listed.library == loop.inUse.library.get() &&
+            listed.artists.size() == loop.inUse.artists.size() &&
+            std::equal(listed.artists.begin(), listed.artists.end(), loop.inUse.artists.begin(),
+                       [](const auto* view, const auto& entry) { return view == &entry; });
+        std::lock_guard lock(mutex);
+        kept.push_back(std::string(inUse ? "library in use" : "other") + " of " + stats.updated);
+      });
+  refresher.ListNow(nullptr);
+  ASSERT_TRUE(Eventually([&] { return loop.Posted() == 1; }));
+  {
+    std::lock_guard lock(mutex);
+    EXPECT_EQ(kept, std::vector<std::string>{}) << "kept before the screen had it";
+  }
+  loop.RunNext();
+  ASSERT_TRUE(Eventually([&] { return refresher.Idle(); }));
+  std::lock_guard lock(mutex);
+  EXPECT_EQ(kept, std::vector<std::string>{"library in use of 1000"});
 }
 
 // The program on its way out does not wait for a relisting: a server that never answers the

@@ -47,7 +47,7 @@ TEST(LibraryCache, KeepsALibraryForItsDatabaseOnly) {
   EXPECT_EQ(fs::path(cache.Path()).parent_path(), home.Path() / "nalvo");
   EXPECT_FALSE(cache.Read(kStats));
 
-  cache.Keep(Listed(), kStats);
+  cache.Keep(client::ViewOf(Listed()), kStats);
   cache.Flush();
   const auto read = cache.Read(kStats);
   ASSERT_TRUE(read);
@@ -70,19 +70,19 @@ TEST(LibraryCache, NeitherReadsNorWritesWhenOffOrTheDatabaseIsUnknown) {
   {
     LibraryCache off(kServer, false, home.Path().string());
     EXPECT_TRUE(off.Path().empty());
-    off.Keep(Listed(), kStats);
+    off.Keep(client::ViewOf(Listed()), kStats);
     off.Flush();
     EXPECT_FALSE(fs::exists(home.Path() / "nalvo"));
   }
   LibraryCache cache(kServer, true, home.Path().string());
   for (const LibraryStats& unknown : {LibraryStats{.songs = std::nullopt, .updated = "1700000000"},
                                       LibraryStats{.songs = 2, .updated = ""}}) {
-    cache.Keep(Listed(), unknown);
+    cache.Keep(client::ViewOf(Listed()), unknown);
     cache.Flush();
     EXPECT_FALSE(fs::exists(cache.Path()));
   }
   // A file kept while on is not read while off.
-  cache.Keep(Listed(), kStats);
+  cache.Keep(client::ViewOf(Listed()), kStats);
   cache.Flush();
   ASSERT_TRUE(cache.Read(kStats));
   EXPECT_FALSE(LibraryCache(kServer, false, home.Path().string()).Read(kStats));

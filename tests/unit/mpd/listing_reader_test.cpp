@@ -187,4 +187,42 @@ TEST(LineReader, TakesAWholeReplyBeforeHandingOutItsLines) {
   }
 }
 
+// The windows of one listing go through one buffer, each reader handing it to the next: a
+// reader given a buffer that held a longer reply reads only its own, and one given a buffer
+// too small for its reply grows it with the bytes kept.
+TEST(LineReader, ABufferHandedOnHoldsOnlyTheNewReply) {
+  std::string longer;
+  for (int i = 0; i < 60'000; ++i) longer += "file: old" + std::to_string(i) + "\n";
+  longer += "OK\n";
+  std::string shorter = "file: new\nTitle: N\nOK\n";
+  std::string lines;
+  mpd::ReadBuffer buffer;
+  for (const std::string* reply : {&shorter, &longer, &shorter}) {
+    int fds[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
+    core::UniqueFd ours(fds[0]);
+    core::UniqueFd server(fds[1]);
+    std::jthread writer([&] {
+      for (std::size_t sent = 0; sent < reply->size();) {
+        const ssize_t n =
+            ::send(server.Get(), reply->data() + sent, reply->size() - sent, MSG_NOSIGNAL);
+        if (n <= 0) break;
+        sent += static_cast<std::size_t>(n);
+      }
+    });
+    mpd::LineReader reader(ours.Get(), 5s, std::move(buffer));
+    bool whole = false;
+    ASSERT_EQ(reader.TakeReply(std::size_t{16} << 20, whole), Status::kLine);
+    EXPECT_TRUE(whole);
+    EXPECT_EQ(reader.CountLines("file: "), reply == &longer ? 60'000u : 1u);
+    lines.clear();
+    std::string_view line;
+    while (reader.Next(line) == Status::kLine && line != "OK") lines.append(line).append("\n");
+    EXPECT_EQ(lines + "OK\n", *reply);
+    EXPECT_FALSE(reader.Leftover());
+    buffer = reader.TakeBuffer();
+    EXPECT_GE(buffer.Size(), reply == &longer ? longer.size() : 0u);
+  }
+}
+
 }  // namespace
