@@ -1,14 +1,15 @@
 // Key press to frame for the stored playlists: the real nalvo binary on a 200x60
 // pseudo-terminal against a real mpd with a 100,000-song library, 2,000 of them queued, and
 // 500 stored playlists: "000 big" of 5,000 songs, the others of 20. Before each press another
-// client adds a song to the last playlist (or takes it out again), so that every press finds
-// the playlists changed and reads them anew. Timed from the byte written to the terminal, 30
-// presses each:
-//   "5"  the playlists view from the queue (undone by "1"), End pressed with it so that the
-//        last rows show: "5" until its first frame (the list read last), "5 all" until the
-//        list read anew shows every count, down to the last chunk's;
-//   "l"  the 5,000-song playlist opened from the list (undone by "h"): "l" until its first
-//        frame, "l all" until its songs show.
+// client changes a playlist, so that every press finds the playlists changed and reads them
+// anew. Timed from the byte written to the terminal, 30 presses each:
+//   "5"  the playlists view from the queue (undone by "1"), a song added to or taken from the
+//        last playlist before, End pressed with it so that the last rows show: "5" until its
+//        first frame (the list read last), "5 all" until the list read anew shows every
+//        count, down to the last chunk's;
+//   "l"  the 5,000-song playlist opened from the list (undone by "h"), its first two songs
+//        swapped by another client before: "l" until its first frame (the songs read last, or
+//        the loading line), "l all" until its songs read anew show.
 // Counters: median_ms and worst_ms per key, and mpd_ms, the server's share: the requests
 // nalvo makes for the key and its frames, sent by the least a client can do (RawClient),
 // median of 30.
@@ -52,14 +53,16 @@ constexpr const char* kLastName = "list 499";  // last by name: counted in the l
 // The playlists, written as mpd keeps them (one song URI a line), before the server starts.
 struct Playlists {
   testsupport::TempDir dir;
-  std::string firstTitle;  // of the big playlist's first song
-  std::string anyUri;      // of a song of the library
+  std::string firstTitle;   // of the big playlist's first song
+  std::string secondTitle;  // and of its second
+  std::string anyUri;       // of a song of the library
   std::vector<std::string> names;
 
   Playlists() {
     // The library's generated songs, as QueueServer makes them after its two playable ones.
     const std::vector<testsupport::GeneratedSong> songs = testsupport::GenerateSongs(kLibrary - 2);
     firstTitle = songs[0].title;
+    secondTitle = songs[1].title;
     anyUri = songs[0].Uri();
     Write(kBigName, songs, 0, kBigPlaylist);
     for (int i = 1; i < kPlaylists; ++i) {
@@ -220,17 +223,28 @@ void BM_PlaylistKeyToFrame(benchmark::State& state, const std::string& key) {
               .typed = "5" + std::string(testsupport::keys::kEnd)},
              {.key = "1", .shows = [&screen] { return RowHas(screen, "Silence 1"); }}};
   } else {
-    round = {
-        {.key = "l",
-         .shows =
-             [&screen, firstTitle] {
-               return RowHas(screen, "Loading playlist") ||
-                      (RowHas(screen, firstTitle) && !RowHas(screen, " songs"));
-             },
-         .before = otherClient,
-         .done = [&screen,
-                  firstTitle] { return RowHas(screen, firstTitle) && !RowHas(screen, " songs"); }},
-        {.key = "h", .shows = list}};
+    // The big playlist's first two songs swap places before each press: its first row tells
+    // the songs read anew from those it kept, which show at once.
+    auto swapped = std::make_shared<bool>(false);
+    const auto swap = [&server, &screen, swapped] {
+      server.Send(std::string("playlistmove \"") + kBigName + "\" 0 1");
+      *swapped = !*swapped;
+      screen.WaitQuiet(400ms, 3s);
+    };
+    const std::string secondTitle = ThePlaylists().secondTitle;
+    const auto songsShow = [&screen, firstTitle, secondTitle] {
+      return (RowHas(screen, firstTitle) || RowHas(screen, secondTitle)) &&
+             !RowHas(screen, " songs");
+    };
+    const auto readAnew = [&screen, firstTitle, secondTitle, swapped] {
+      return RowHas(screen, *swapped ? secondTitle : firstTitle) && !RowHas(screen, " songs");
+    };
+    round = {{.key = "l",
+              .shows = [&screen,
+                        songsShow] { return RowHas(screen, "Loading playlist") || songsShow(); },
+              .before = swap,
+              .done = readAnew},
+             {.key = "h", .shows = list}};
   }
   PressRounds(state, *nalvo, key, round);
   state.counters[key + " mpd_ms"] = MedianServerMs(server, key);
