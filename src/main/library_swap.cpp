@@ -68,6 +68,7 @@ void SwapLibrary(ui::Application& screen, client::IndexedLibrary& listed) {
   const client::TreePlace place =
       client::PlaceOf(*globals::DirTree, browsing ? EntryAt(row) : std::nullopt);
 
+  const bool first = !ui::LIBRARY().Ready();
   InstallLibrary(listed);
   ui::LIBRARY().SetReady();
   const client::FoundPlace found = client::FindPlace(globals::SongLibrary->Root(), place);
@@ -79,6 +80,12 @@ void SwapLibrary(ui::Application& screen, client::IndexedLibrary& listed) {
   else
     globals::Matches.clear();
   if (!browsing) return;
+  // The first library takes the loading line's place: the folder shows from its top, not
+  // from the end a table of one line had come to follow.
+  if (first) {
+    views::ShowFromTop(table);
+    return;
+  }
 
   const int newRow = RowFor(found.row, row);
   table.Select(newRow, column);

@@ -116,6 +116,33 @@ TEST(FirstFrame, TheQueueShowsBeforeTheLibraryAndLibraryKeysWaitForIt) {
   ExpectQuitsOnCtrlC(term);
 }
 
+// The folder view opened while the library loads shows the top folder from its first row
+// once the library is in, however many rows it has.
+TEST(FirstFrame, TheFolderViewOpenedWhileLoadingStartsAtTheTop) {
+  FakeMpd mpd;
+  ScriptPausedQueue(mpd);
+  auto released = std::make_shared<std::promise<void>>();
+  std::shared_future<void> release = released->get_future().share();
+  mpd.OnCommand("listallinfo", [release](const std::string&) {
+    release.wait();
+    std::string songs;
+    for (int n = 0; n < 500; ++n) songs += "file: Top " + std::to_string(1000 + n) + ".flac\n";
+    return FakeMpd::Ok(songs);
+  });
+  testsupport::NalvoHome home;
+  testsupport::ConnectHomeTo(home, mpd);
+  auto nalvo = testsupport::StartNalvo(home);
+  PtyTerminal& term = *nalvo;
+  ASSERT_TRUE(mpd.WaitForReceived("listallinfo \"/\""));
+  term.Type("2");
+  ASSERT_TRUE(WaitFrame(term, {OnScreen(term, "Loading library")}));
+  released->set_value();
+  ASSERT_TRUE(WaitFrame(term, {OnScreen(term, "Loading library", false),
+                               CellsShow(term, kTableX, kTableY, 13, "Top 1000.flac")}))
+      << term.Text();
+  ExpectQuitsOnCtrlC(term);
+}
+
 // However the listing fails while the server still answers, the program ends as it did when
 // the listing came before the screen: the terminal given back, the red line, the hint, the
 // reason.

@@ -16,6 +16,7 @@
 #include "globals/globals.h"
 #include "mpd/attributes.h"
 #include "ui/app.h"
+#include "ui/library_load.h"
 #include "views/buff_search_view.h"
 #include "views/file_view.h"
 #include "views/playlist_view.h"
@@ -47,6 +48,7 @@ class LibrarySwapTest : public ::testing::Test {
     globals::Ui = ui::NewApplication();
     client::IndexedLibrary first = Indexed({"A/ant", "A/bee", "A/cat", "A/dog", "B/eel"});
     app::InstallLibrary(first);
+    ui::LIBRARY().SetReady();  // a library listed before: the swaps here are relistings
     globals::DirTree = Child(globals::SongLibrary->Root(), "A");
   }
   void TearDown() override {
@@ -54,6 +56,7 @@ class LibrarySwapTest : public ::testing::Test {
     globals::DirTree = nullptr;
     client::IndexedLibrary none;
     app::InstallLibrary(none);
+    ui::LIBRARY().Reset();
     globals::Ui.reset();
   }
   static widgets::Table& table() { return *globals::Ui->ExpandedView; }
