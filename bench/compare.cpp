@@ -206,6 +206,15 @@ double LastOutputMs(PtyTerminal& terminal, Clock::time_point since) {
   return std::chrono::duration<double, std::milli>(last - since).count();
 }
 
+// Waits until a client just started has its library in (nalvo lists it beside its first
+// frame, without a word on the queue's screen: a second is more than a 50,000-song library
+// takes) and its screen has been quiet a while.
+void Settle(PtyTerminal& terminal) {
+  const auto start = Clock::now();
+  terminal.WaitUntil([&] { return Clock::now() - start >= 2s; }, 5s);
+  terminal.WaitQuiet(300ms, 5s);
+}
+
 // 100 presses of the key that moves the selection down, written at once, on a 50,000-song
 // queue: how long until the last frame; and for nalvo, Ctrl-C right after them.
 void Burst(const std::vector<Client>& clients) {
@@ -226,7 +235,7 @@ void Burst(const std::vector<Client>& clients) {
     std::vector<double> frames;
     for (int round = 0; round < 3; ++round) {
       auto terminal = Start(client, server, server.Mpd().Port(), *home);
-      terminal->WaitQuiet(300ms, 5s);
+      Settle(*terminal);
       std::string keys;
       for (int i = 0; i < 100; ++i) keys += key;
       const auto start = Clock::now();
@@ -237,7 +246,7 @@ void Burst(const std::vector<Client>& clients) {
     double exitMs = -1;
     if (nalvo) {
       auto terminal = Start(client, server, server.Mpd().Port(), *home);
-      terminal->WaitQuiet(300ms, 5s);
+      Settle(*terminal);
       std::string keys;
       for (int i = 0; i < 100; ++i) keys += key;
       terminal->Type(keys);
