@@ -194,8 +194,12 @@ void BM_EveryKeyToFrame(benchmark::State& state) {
     nalvo->Type("2gg");
     Expect(
         *nalvo, [&] { return NavbarAt(*nalvo, 1) && atTop(*nalvo); }, "the top folder");
-    nalvo->Type("j");
+    // The second artist, whose folder holds generated albums (the first holds the playable
+    // songs).
     nalvo->WaitQuiet(100ms, 5s);
+    row = SelectedRow(*nalvo);
+    nalvo->Type("j");
+    Expect(*nalvo, [&] { return SelectedRow(*nalvo) == row + 1; }, "the second artist");
     row = SelectedRow(*nalvo);
     TimeKey(*nalvo, {"files j", "j", Moved(row, 1), "k", atRow}, samples);
     TimeKey(*nalvo, {"l", "l", inFolder, "h", atTop}, samples);
