@@ -18,6 +18,7 @@
 #include "library_file/reader.h"
 #include "library_file/snapshot.h"
 #include "mpd/attributes.h"
+#include "support/library_database.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -75,6 +76,19 @@ mpd::Reply LargeListing() {
   return Listing(songs);
 }
 
+// A large collection's shape: discs in folders of their own, compilations, songs without a
+// title, many artists.
+mpd::Reply VariedListing() {
+  std::vector<Tags> songs;
+  testsupport::ForEachGeneratedSong(
+      20'000, testsupport::LibraryShape::kVaried, [&songs](const testsupport::GeneratedSong& song) {
+        songs.push_back({song.Uri(), song.title,
+                         song.trackArtist.empty() ? song.artist : song.trackArtist, song.album,
+                         std::to_string(song.track), song.disc});
+      });
+  return Listing(songs);
+}
+
 client::IndexedLibrary Indexed(const mpd::Reply& listing) {
   return client::IndexLibrary(client::GenerateDirectoryTree(listing));
 }
@@ -117,7 +131,8 @@ std::string Dump(const client::IndexedLibrary& library) {
 }
 
 TEST(LibraryFile, ReadsBackTheLibraryAsItWasListed) {
-  for (const mpd::Reply& listing : {SmallListing(), LargeListing(), mpd::Reply{}}) {
+  for (const mpd::Reply& listing :
+       {SmallListing(), LargeListing(), VariedListing(), mpd::Reply{}}) {
     const client::IndexedLibrary listed = Indexed(listing);
     const Bytes file = FileOf(listed);
     auto read = library_file::Read(file, kStamp);
