@@ -16,6 +16,7 @@
 
 #include "e2e/e2e_support.h"
 #include "support/fake_mpd.h"
+#include "support/held_reply.h"
 #include "support/nalvo_session.h"
 
 namespace e2e {
@@ -121,14 +122,9 @@ TEST(FirstFrame, TheQueueShowsBeforeTheLibraryAndLibraryKeysWaitForIt) {
 TEST(FirstFrame, TheFolderViewOpenedWhileLoadingStartsAtTheTop) {
   FakeMpd mpd;
   ScriptPausedQueue(mpd);
-  auto released = std::make_shared<std::promise<void>>();
-  std::shared_future<void> release = released->get_future().share();
-  mpd.OnCommand("listallinfo", [release](const std::string&) {
-    release.wait();
-    std::string songs;
-    for (int n = 0; n < 500; ++n) songs += "file: Top " + std::to_string(1000 + n) + ".flac\n";
-    return FakeMpd::Ok(songs);
-  });
+  std::string songs;
+  for (int n = 0; n < 500; ++n) songs += "file: Top " + std::to_string(1000 + n) + ".flac\n";
+  testsupport::HeldReply listing(mpd, "listallinfo", songs);
   testsupport::NalvoHome home;
   testsupport::ConnectHomeTo(home, mpd);
   auto nalvo = testsupport::StartNalvo(home);
@@ -136,7 +132,7 @@ TEST(FirstFrame, TheFolderViewOpenedWhileLoadingStartsAtTheTop) {
   ASSERT_TRUE(mpd.WaitForReceived("listallinfo \"/\""));
   term.Type("2");
   ASSERT_TRUE(WaitFrame(term, {OnScreen(term, "Loading library")}));
-  released->set_value();
+  listing.Release();
   ASSERT_TRUE(WaitFrame(term, {OnScreen(term, "Loading library", false),
                                CellsShow(term, kTableX, kTableY, 13, "Top 1000.flac")}))
       << term.Text();

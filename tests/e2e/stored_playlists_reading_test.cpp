@@ -5,14 +5,13 @@
 
 #include <gtest/gtest.h>
 
-#include <future>
 #include <memory>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "e2e/e2e_support.h"
 #include "support/fake_mpd.h"
+#include "support/held_reply.h"
 #include "support/nalvo_session.h"
 
 namespace e2e {
@@ -24,29 +23,7 @@ using testsupport::PtyTerminal;
 constexpr int kYellow = 11;
 constexpr int kGreen = 2;
 
-// Scripts `prefix` to answer `body` once the test releases it (at once ever after). The state
-// is shared with the fake's threads, which may still wait on it when a test ends early.
-class Held {
- public:
-  Held(FakeMpd& mpd, std::string prefix, std::string body) {
-    mpd.OnCommand(std::move(prefix), [state = state_, body = std::move(body)](const std::string&) {
-      state->released.wait();
-      return FakeMpd::Ok(body);
-    });
-  }
-  ~Held() { Release(); }
-  void Release() {
-    if (!std::exchange(state_->done, true)) state_->release.set_value();
-  }
-
- private:
-  struct State {
-    std::promise<void> release;
-    std::shared_future<void> released = release.get_future().share();
-    bool done = false;  // the test's
-  };
-  std::shared_ptr<State> state_ = std::make_shared<State>();
-};
+using testsupport::HeldReply;
 
 // nalvo on a server whose changes come as they happen (its "idle" waits), once it is at rest.
 std::unique_ptr<PtyTerminal> Start(FakeMpd& mpd, const testsupport::NalvoHome& home) {
@@ -85,8 +62,8 @@ Condition NoCounts(const PtyTerminal& nalvo) {
 TEST(StoredPlaylistsReading, TheViewComesAtOnceAndTheCountsFillInWhenTheyCome) {
   FakeMpd mpd;
   testsupport::NalvoHome home;
-  Held names(mpd, "listplaylists", SeventyPlaylists());
-  Held counts(mpd, "listplaylist", "file: a.flac\nfile: b.flac\n");
+  HeldReply names(mpd, "listplaylists", SeventyPlaylists());
+  HeldReply counts(mpd, "listplaylist", "file: a.flac\nfile: b.flac\n");
   auto nalvo = Start(mpd, home);
 
   nalvo->Type("5");
@@ -127,7 +104,7 @@ TEST(StoredPlaylistsReading, SongsThatComeAfterTheUserMovedOnAreNeverShown) {
   testsupport::NalvoHome home;
   mpd.OnCommand("listplaylists", "playlist: alpha\nplaylist: beta\n");
   mpd.OnCommand("listplaylist", "file: x.flac\n");
-  Held alpha(mpd, "listplaylistinfo \"alpha\"",
+  HeldReply alpha(mpd, "listplaylistinfo \"alpha\"",
              "file: x.flac\nTitle: Alpha Song\nArtist: A\nAlbum: A\n");
   mpd.OnCommand("listplaylistinfo \"beta\"",
                 "file: y.flac\nTitle: Beta Song\nArtist: B\nAlbum: B\n");

@@ -10,7 +10,6 @@
 #include <algorithm>
 #include <chrono>
 #include <functional>
-#include <future>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -21,6 +20,7 @@
 
 #include "mpd/dial.h"
 #include "support/fake_mpd.h"
+#include "support/held_reply.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -98,29 +98,7 @@ class Loop {
   std::vector<std::function<void()>> posted_;
 };
 
-// Scripts `prefix` to answer `body` once the test releases it (at once ever after). The state
-// is shared with the fake's threads, which may still wait on it when a test ends early.
-class Held {
- public:
-  Held(FakeMpd& mpd, std::string prefix, std::string body) {
-    mpd.OnCommand(std::move(prefix), [state = state_, body = std::move(body)](const std::string&) {
-      state->released.wait();
-      return FakeMpd::Ok(body);
-    });
-  }
-  ~Held() { Release(); }
-  void Release() {
-    if (!std::exchange(state_->done, true)) state_->release.set_value();
-  }
-
- private:
-  struct State {
-    std::promise<void> release;
-    std::shared_future<void> released = release.get_future().share();
-    bool done = false;  // the test's
-  };
-  std::shared_ptr<State> state_ = std::make_shared<State>();
-};
+using testsupport::HeldReply;
 
 // `count` playlists, "list 00" on, as "listplaylists" gives them.
 std::string Playlists(int count) {
@@ -150,7 +128,7 @@ mpd::Address AddressOf(const FakeMpd& mpd, std::string password = {}) {
 TEST(StoredPlaylistReader, NamesThenCountsInChunksAndANewerReadTakesOverAtTheNextChunk) {
   FakeMpd mpd;
   mpd.OnCommand("listplaylists", Playlists(70));
-  Held counts(mpd, "listplaylist", "file: a.flac\nfile: b.flac\n");
+  HeldReply counts(mpd, "listplaylist", "file: a.flac\nfile: b.flac\n");
   Loop loop;
   StoredPlaylistReader reader(AddressOf(mpd, "s3cret"), loop.Post(), loop.Answers());
 
