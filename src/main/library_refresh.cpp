@@ -47,13 +47,14 @@ struct LibraryRefresher::Handoff {
 
 LibraryRefresher::LibraryRefresher(mpd::Address address, std::string updated, Post post, Swap swap,
                                    std::chrono::milliseconds settle, OnListed onListed,
-                                   ReadKept readKept)
+                                   ReadKept readKept, Moved moved)
     : address_(std::move(address)),
       updated_(std::move(updated)),
       post_(std::move(post)),
       swap_(std::move(swap)),
       onListed_(std::move(onListed)),
       readKept_(std::move(readKept)),
+      moved_(std::move(moved)),
       settle_(settle),
       thread_([this](std::stop_token stop) { Run(stop); }) {}
 
@@ -132,6 +133,7 @@ void LibraryRefresher::Refresh(Work work, std::stop_token stop) {
   Filed filed;
   core::Error failure;
   const bool list = work == Work::kList || stats.updated != updated_;
+  if (work == Work::kCheck && list && !updated_.empty() && moved_) moved_();
   if (list) filed = List(*conn, stats, failure);
   // The server is let go before the library waits for the loop.
   Track(nullptr, stop);
@@ -156,8 +158,8 @@ std::optional<client::IndexedLibrary> LibraryRefresher::Kept(const LibraryStats&
 }
 
 void LibraryRefresher::PutInPlace(client::IndexedLibrary& library, const LibraryStats& stats,
-                                  std::unique_ptr<client::LibraryFiler> filer,
-                                  std::stop_token stop, const client::LibraryView* listed) {
+                                  std::unique_ptr<client::LibraryFiler> filer, std::stop_token stop,
+                                  const client::LibraryView* listed) {
   const bool inPlace = HandOver(library, stop);
   if (inPlace) {
     updated_ = stats.updated;
@@ -256,7 +258,11 @@ ScreenRefresh::ScreenRefresh(ui::Application& screen, mpd::Address address, std:
                            : [cache](const client::LibraryView& listed,
                                      const LibraryStats& stats) { cache->Keep(listed, stats); },
           cache == nullptr ? LibraryRefresher::ReadKept()
-                           : [cache](const LibraryStats& stats) { return cache->Read(stats); }),
+                           : [cache](const LibraryStats& stats) { return cache->Read(stats); },
+          [app = screen.App.get()] {
+            ui::PLAYER().LibraryMoved();
+            app->Post([app] { app->DrawNow(); });
+          }),
       progress_(
           *screen.App, kProgressEvery, [] { return !ui::LIBRARY().Ready(); },
           [this] { ShowProgress(); }) {

@@ -65,6 +65,10 @@ class LibraryRefresher {
   // The library kept from an earlier run for the database `stats` describes, if any: taken
   // in place of the first listing.
   using ReadKept = std::function<std::optional<client::IndexedLibrary>(const LibraryStats& stats)>;
+  // Told, on the refresher's thread, that a "*" check found the database updated unheard
+  // ("db_update" moved since the library in hand was listed), before it lists again: what
+  // else was read of the database (the queue's tags) may be out of date too.
+  using Moved = std::function<void()>;
 
   // How long the relisting connection may take to connect (the way out does not wait for it).
   static constexpr std::chrono::milliseconds kConnectTimeout{1'000};
@@ -79,7 +83,7 @@ class LibraryRefresher {
   // change that asked for it. The first library comes from `readKept` when it has one.
   LibraryRefresher(mpd::Address address, std::string updated, Post post, Swap swap,
                    std::chrono::milliseconds settle = kSettle, OnListed onListed = {},
-                   ReadKept readKept = {});
+                   ReadKept readKept = {}, Moved moved = {});
   ~LibraryRefresher();
   LibraryRefresher(const LibraryRefresher&) = delete;
   LibraryRefresher& operator=(const LibraryRefresher&) = delete;
@@ -146,6 +150,7 @@ class LibraryRefresher {
   const Swap swap_;
   const OnListed onListed_;
   const ReadKept readKept_;
+  const Moved moved_;
   const std::chrono::milliseconds settle_;
   mutable std::mutex mutex_;  // guards what follows
   std::condition_variable_any wake_;

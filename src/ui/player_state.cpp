@@ -12,12 +12,17 @@ void PlayerState::SetLive(bool live) {
 
 void PlayerState::Changed(const std::vector<std::string>& what) {
   for (const std::string& part : what) {
-    if (part == "database" || part == "update" || part == "*") ++library_;
+    if (part == "database" || part == "update") ++library_;
     if (part == "stored_playlist" || part == "*") ++storedPlaylists_;
   }
   Invalidate();
   std::lock_guard lock(listenerMutex_);
   if (listener_) listener_(what);
+}
+
+void PlayerState::LibraryMoved() {
+  ++library_;
+  Invalidate();
 }
 
 void PlayerState::SetChangeListener(ChangeListener listener) {

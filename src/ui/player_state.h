@@ -9,8 +9,8 @@
 // its connection is lost, or from a server that cannot wait in idle) nothing tells when the
 // player changed, so every draw asks again.
 //
-// SetLive, Changed, SetChangeListener and FrameDue may be called from any thread; the rest
-// runs on the event loop.
+// SetLive, Changed, LibraryMoved, SetChangeListener and FrameDue may be called from any
+// thread; the rest runs on the event loop.
 
 #include <atomic>
 #include <functional>
@@ -61,8 +61,13 @@ class PlayerState {
   // Whether the last status said a song plays.
   bool Playing() const { return playing_; }
 
-  // A number that grows whenever the library may have changed ("database", "update", "*").
+  // A number that grows whenever the library may have changed: "database", "update", or
+  // LibraryMoved. A "*" alone does not move it: it comes at every start of the change
+  // watcher, and the database behind it is most often the one already read.
   unsigned LibraryGeneration() const { return library_; }
+  // The database was updated while no change was reported (its "db_update" moved since the
+  // library in hand was listed): what was read of it may be out of date.
+  void LibraryMoved();
   // A number that grows whenever the stored playlists may have changed ("stored_playlist",
   // "*").
   unsigned StoredPlaylistsGeneration() const { return storedPlaylists_; }

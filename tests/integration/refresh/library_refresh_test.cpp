@@ -7,10 +7,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <functional>
-#include <memory>
 #include <future>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -71,8 +72,7 @@ class Loop {
   std::vector<std::string> TopLevel() const {
     std::vector<std::string> names;
     if (inUse.library)
-      for (const auto& child : inUse.library->Root().Children())
-        names.emplace_back(child->Path());
+      for (const auto& child : inUse.library->Root().Children()) names.emplace_back(child->Path());
     return names;
   }
 
@@ -135,29 +135,33 @@ TEST(LibraryRefresh, ChangesDuringARelistingMakeOneMoreAfterIt) {
 }
 
 // A reconnect ("*") lists again only when "db_update" moved since the library in hand was
-// listed; a reported change ("database") always does.
+// listed, and tells that the database moved unheard; a reported change ("database") always
+// lists, and needs no telling.
 TEST(LibraryRefresh, AReconnectListsAgainOnlyWhenTheDatabaseChanged) {
   FakeMpd fake;
   fake.OnCommand("listallinfo", "file: a.flac\nTitle: A\n");
   Loop loop;
-  LibraryRefresher refresher(AddressOf(fake), "1000", loop.Post(), loop.Swap(), 0ms);
+  std::atomic<int> moved{0};
+  LibraryRefresher refresher(AddressOf(fake), "1000", loop.Post(), loop.Swap(), 0ms, {}, {},
+                             [&moved] { ++moved; });
 
   const std::vector<std::string> listing = {
       "stats", "tagtypes \"clear\"",
-      "tagtypes \"enable\" \"Artist\" \"Album\" \"Title\" \"Track\" \"Disc\"",
-      "listallinfo \"/\"", "close"};
+      "tagtypes \"enable\" \"Artist\" \"Album\" \"Title\" \"Track\" \"Disc\"", "listallinfo \"/\"",
+      "close"};
   struct Step {
     const char* name;
     std::vector<std::string> changed;
     const char* dbUpdate;
     std::vector<std::string> want;
+    int moved;
   };
   const Step steps[] = {
-      {"a reconnect to the same database", {"*"}, "1000", {"stats", "close"}},
-      {"a reconnect after an update", {"*"}, "2000", listing},
-      {"the new library's db_update is the one compared", {"*"}, "2000", {"stats", "close"}},
-      {"a reported change, db_update or not", {"database"}, "2000", listing},
-      {"changes elsewhere", {"player", "mixer", "playlist"}, "3000", {}},
+      {"a reconnect to the same database", {"*"}, "1000", {"stats", "close"}, 0},
+      {"a reconnect after an update", {"*"}, "2000", listing, 1},
+      {"the new library's db_update is the one compared", {"*"}, "2000", {"stats", "close"}, 1},
+      {"a reported change, db_update or not", {"database"}, "2000", listing, 1},
+      {"changes elsewhere", {"player", "mixer", "playlist"}, "3000", {}, 1},
   };
   std::size_t posted = 0;
   for (const Step& step : steps) {
@@ -177,6 +181,7 @@ TEST(LibraryRefresh, AReconnectListsAgainOnlyWhenTheDatabaseChanged) {
                                        received.end()),
               step.want);
     EXPECT_EQ(loop.Posted(), posted);
+    EXPECT_EQ(moved.load(), step.moved);
   }
   EXPECT_EQ(loop.TopLevel(), std::vector<std::string>{"a.flac"});
 }

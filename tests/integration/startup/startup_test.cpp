@@ -15,6 +15,7 @@
 
 #include "core/unique_fd.h"
 #include "support/fake_mpd.h"
+#include "support/held_reply.h"
 #include "support/nalvo_process.h"
 #include "support/nalvo_session.h"
 #include "support/pty_terminal.h"
@@ -99,8 +100,9 @@ void RunUntilReceived(FakeMpd& mpd, const NalvoHome& home, std::string_view line
 }
 
 std::size_t CountOf(const std::vector<std::string>& lines, std::string_view prefix) {
-  return static_cast<std::size_t>(std::count_if(
-      lines.begin(), lines.end(), [prefix](const std::string& l) { return l.starts_with(prefix); }));
+  return static_cast<std::size_t>(
+      std::count_if(lines.begin(), lines.end(),
+                    [prefix](const std::string& l) { return l.starts_with(prefix); }));
 }
 
 // The library is asked for whole unless the server's song count says its output buffer (as
@@ -134,6 +136,38 @@ TEST(Startup, ALibraryTooLargeForTheServersBufferIsAskedInWindows) {
     EXPECT_EQ(CountOf(mpd.Received(), "listallinfo"), windows ? 0u : 1u);
     EXPECT_EQ(CountOf(mpd.Received(), "find"), windows ? 1u : 0u);
   }
+}
+
+// The change watcher's first news at every start is "*" (anything may have changed while it
+// was not listening): the queue read just before it is not read again for it while the
+// database is the one listed.
+TEST(Startup, TheQueueIsReadOnceAsTheChangeWatcherStarts) {
+  FakeMpd mpd;
+  ScriptHealthyServer(mpd);
+  mpd.OnCommand("status",
+                "volume: -1\nrepeat: 0\nrandom: 1\nstate: stop\nplaylist: 7\n"
+                "playlistlength: 1\n");
+  mpd.OnCommand("stats", "songs: 2\ndb_update: 1000\n");
+  mpd.OnCommand("playlistinfo", "file: s.flac\nTitle: S\nPos: 0\nId: 1\n");
+  testsupport::HeldReply idle(mpd, "idle", "");
+  const NalvoHome home = HomeFor(TcpConfig(mpd.Port()));
+  auto nalvo = testsupport::StartNalvo(home);
+  ASSERT_TRUE(mpd.WaitForReceived("idle")) << nalvo->Text();
+  // The news went out before "idle": its frame is due before the key's, or is the key's.
+  // Playing the first song makes that frame ask the player's state after "play"; a key typed
+  // once it has is handled after that frame, whose requests all come before the key's.
+  nalvo->Type("l");
+  const auto drawn = [&mpd] {
+    const std::vector<std::string> lines = mpd.Received();
+    return std::find(std::find(lines.begin(), lines.end(), "play 0"), lines.end(), "status") !=
+           lines.end();
+  };
+  ASSERT_TRUE(nalvo->WaitUntil(drawn)) << testing::PrintToString(mpd.Received());
+  nalvo->Type("2");
+  ASSERT_TRUE(mpd.WaitForReceived("listallinfo \"s.flac\"")) << nalvo->Text();
+  EXPECT_EQ(CountOf(mpd.Received(), "playlistinfo"), 1u) << testing::PrintToString(mpd.Received());
+  nalvo->Type(testsupport::keys::Ctrl('c'));
+  EXPECT_TRUE(nalvo->WaitExit());
 }
 
 // A server that does not run the library listing (as Mopidy by default) is read folder by
@@ -328,8 +362,7 @@ TEST(Startup, TheExampleConfigurationAndAnEmptyMpdConfConnect) {
 
   FakeMpd mpd;
   ScriptHealthyServer(mpd);
-  example.replace(port, portSetting.size(),
-                  "\nMPD_PORT = \"" + std::to_string(mpd.Port()) + "\"");
+  example.replace(port, portSetting.size(), "\nMPD_PORT = \"" + std::to_string(mpd.Port()) + "\"");
   NalvoHome home;
   home.WriteMpdConf("");
   home.WriteConfig("toml", example);

@@ -85,13 +85,17 @@ TEST_F(PlayerStateTest, WithNewsOfChangesOnlyWhatMayHaveChangedIsAsked) {
 
 TEST_F(PlayerStateTest, OnlyLibraryChangesMoveTheLibraryGeneration) {
   const unsigned start = state.LibraryGeneration();
-  state.Changed({"player", "mixer", "playlist", "options"});
+  // "*" comes at every start of the watcher: the database is checked before it counts.
+  state.Changed({"player", "mixer", "playlist", "options", "*"});
   EXPECT_EQ(state.LibraryGeneration(), start);
-  for (const char* what : {"database", "update", "*"}) {
+  for (const char* what : {"database", "update"}) {
     const unsigned before = state.LibraryGeneration();
     state.Changed({what});
     EXPECT_GT(state.LibraryGeneration(), before) << what;
   }
+  const unsigned before = state.LibraryGeneration();
+  state.LibraryMoved();
+  EXPECT_GT(state.LibraryGeneration(), before);
 }
 
 }  // namespace
