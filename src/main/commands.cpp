@@ -168,7 +168,7 @@ CommandTable MakeFuncMap(mpd::Connection& connection, client::NotificationSink& 
   const auto showQueue = [&screen] {
     views::SetCurrentView(views::PLAYLIST_VIEW);
     screen.Navbar->Select(0, 0);
-    views::PLAYLIST_VIEW.Update(*screen.ExpandedView);
+    views::PLAYLIST_VIEW.UpdateForKeys(*screen.ExpandedView);
   };
   table.Add("navigateToPlaylist", showQueue);
   // Only the navigation bar moves: the table keeps showing the view it showed.

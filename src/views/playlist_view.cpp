@@ -159,6 +159,10 @@ void PlaylistView::Update(widgets::Table& table) {
   Show(table, globals::Ui->App->KeysFirst());
 }
 
+void PlaylistView::UpdateForKeys(widgets::Table& table) {
+  Show(table, true);
+}
+
 void PlaylistView::Show(widgets::Table& table, bool keysFirst) {
   // While the server is down the queue shown stays as it was: nothing asks it.
   if (!ui::LINK().Up()) return;
@@ -201,8 +205,10 @@ void PlaylistView::Show(widgets::Table& table, bool keysFirst) {
   // A refused request shows an empty queue.
   if (!synced) queue.Clear();
   // The status read with the changes matches the rows they leave.
-  if (!synced) playing = -1;
-  else if (!synced->empty()) playing = PlayingRow(*synced);
+  if (!synced)
+    playing = -1;
+  else if (!synced->empty())
+    playing = PlayingRow(*synced);
   rows.QueueChanged();
   KeepPlace(table, place);
   rows.SetPlaying(playing < rows.GetRowCount() ? playing : -1);

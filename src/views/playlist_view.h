@@ -31,6 +31,10 @@ class PlaylistView final : public View {
   // playing song's row. While keys come first (widgets::Application::KeysFirst) and the
   // server reports its changes, the rows held show and the next frame brings them up.
   void Update(widgets::Table& table) override;
+  // Update for a key that brings the queue back: the rows held show at once, and the frame
+  // after the key's brings them up to the server (a whole queue to read again, after a
+  // library update or a reconnect, must not hold the key's frame).
+  void UpdateForKeys(widgets::Table& table);
   // The table goes back to cells of its own for the next view.
   void Hide() override;
 
