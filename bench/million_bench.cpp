@@ -161,12 +161,20 @@ void BM_EveryKeyToFrame(benchmark::State& state) {
   server.Send("stop");  // a still status bar: nothing but the keys changes the screen
   auto nalvo = testsupport::StartNalvo(server.Home(), {.cols = kColumns, .rows = kRows});
   if (!nalvo->WaitForText("Silence 1", 120s)) bench::Die("no first frame:\n" + nalvo->Text());
+  // The first song's artist is the first folder's name too: the navigation bar tells the
+  // views apart.
   nalvo->Type("2");
   Expect(
-      *nalvo, [&] { return Shows(*nalvo, kTableY, kFirstFolder); }, "the top folders");
+      *nalvo, [&] { return NavbarAt(*nalvo, 1) && Shows(*nalvo, kTableY, kFirstFolder); },
+      "the top folders");
   nalvo->Type("1");
   Expect(
-      *nalvo, [&] { return NavbarAt(*nalvo, 0); }, "the play queue");
+      *nalvo,
+      [&] {
+        return NavbarAt(*nalvo, 0) && Shows(*nalvo, kTableY, "Silence 1") &&
+               SelectedRow(*nalvo) == 0;
+      },
+      "the play queue");
   nalvo->WaitQuiet(300ms, 10s);
 
   std::map<std::string, std::vector<double>> samples;
@@ -199,14 +207,18 @@ void BM_EveryKeyToFrame(benchmark::State& state) {
     nalvo->WaitQuiet(100ms, 5s);
     row = SelectedRow(*nalvo);
     nalvo->Type("j");
-    Expect(*nalvo, [&] { return SelectedRow(*nalvo) == row + 1; }, "the second artist");
+    Expect(
+        *nalvo, [&] { return SelectedRow(*nalvo) == row + 1; }, "the second artist");
     row = SelectedRow(*nalvo);
     TimeKey(*nalvo, {"files j", "j", Moved(row, 1), "k", atRow}, samples);
-    TimeKey(*nalvo, {"l", "l", inFolder, "h", atTop}, samples);
+    // Back up, the row number stays what it was below (the folder's first): "j" selects the
+    // second artist again.
+    const auto atSecond = [&](const PtyTerminal& t) { return atTop(t) && atRow(t); };
+    TimeKey(*nalvo, {"l", "l", inFolder, "hj", atSecond}, samples);
     nalvo->Type("l");
     Expect(
         *nalvo, [&] { return inFolder(*nalvo); }, "the artist's folder");
-    TimeKey(*nalvo, {"h", "h", atTop, "l", inFolder}, samples);
+    TimeKey(*nalvo, {"h", "h", atTop, "jl", inFolder}, samples);
     nalvo->Type("h");
     Expect(
         *nalvo, [&] { return atTop(*nalvo); }, "the top folder");
