@@ -158,46 +158,76 @@ Matches FindFrom(std::string_view pattern, const S& data) {
   return result;
 }
 
-// The first `limit` entries of FindFrom(pattern, data), in the same order. Only the best
-// `limit` matches so far are kept while scanning, so a short pattern that matches most of a
-// large list costs no more than one that matches little: the autocompletion shows ten names
-// out of a whole library's.
-template <Source S>
-Matches FindTop(std::string_view pattern, const S& data, std::size_t limit) {
-  Matches result;
-  if (pattern.empty() || limit == 0) return result;
-  const Pattern compiled(pattern);
-  // A heap whose top is the kept match that ranks last.
-  std::vector<Match> kept;
-  kept.reserve(limit);
-  std::vector<int> placed;
-  placed.reserve(compiled.Len());
-  const std::size_t count = data.Len();
-  for (std::size_t i = 0; i < count; ++i) {
-    std::int64_t score = 0;
-    if (!compiled.Scan(data.String(i), placed, score)) continue;
-    if (kept.size() < limit) {
-      kept.push_back(Match{{}, i, std::move(placed), score});
-      std::push_heap(kept.begin(), kept.end(), Matches::Before);
-      placed = std::vector<int>();
-      placed.reserve(compiled.Len());
-      continue;
+// The best `limit` matches of `pattern` over a source scanned a piece at a time, in source
+// order: once every candidate is scanned, what FindTop gives. Only the best `limit` matches
+// so far are kept, so a short pattern that matches most of a large list costs no more than
+// one that matches little. A list too long to scan between two keys is scanned in pieces.
+class TopMatches {
+ public:
+  TopMatches(std::string_view pattern, std::size_t limit)
+      : compiled_(pattern), limit_(pattern.empty() ? 0 : limit) {
+    kept_.reserve(limit_);
+    placed_.reserve(compiled_.Len());
+  }
+
+  // Scans the candidates of `data` from `from` up to `to`, after those scanned before.
+  template <Source S>
+  void Scan(const S& data, std::size_t from, std::size_t to) {
+    if (limit_ == 0) return;
+    for (std::size_t i = from; i < to; ++i) {
+      std::int64_t score = 0;
+      if (!compiled_.Scan(data.String(i), placed_, score)) continue;
+      Keep(i, score);
+    }
+  }
+
+  // The matches kept, in rank order, with their texts from `data`; none are kept after.
+  template <Source S>
+  Matches Take(const S& data) {
+    std::sort_heap(kept_.begin(), kept_.end(), Matches::Before);
+    Matches result;
+    for (Match& match : kept_) {
+      match.Str = std::string(data.String(match.Index));
+      result.push_back(std::move(match));
+    }
+    kept_.clear();
+    return result;
+  }
+
+ private:
+  // Keeps candidate `i`, whose placements are in placed_, if it ranks among the best.
+  void Keep(std::size_t i, std::int64_t score) {
+    if (kept_.size() < limit_) {
+      kept_.push_back(Match{{}, i, std::move(placed_), score});
+      std::push_heap(kept_.begin(), kept_.end(), Matches::Before);
+      placed_ = std::vector<int>();
+      placed_.reserve(compiled_.Len());
+      return;
     }
     // Later candidates win ties, so only a lower score than this one's keeps it out.
-    if (score < kept.front().Score) continue;
-    std::pop_heap(kept.begin(), kept.end(), Matches::Before);
-    Match& replaced = kept.back();
+    if (score < kept_.front().Score) return;
+    std::pop_heap(kept_.begin(), kept_.end(), Matches::Before);
+    Match& replaced = kept_.back();
     replaced.Index = i;
     replaced.Score = score;
-    std::swap(replaced.MatchedIndexes, placed);
-    std::push_heap(kept.begin(), kept.end(), Matches::Before);
+    std::swap(replaced.MatchedIndexes, placed_);
+    std::push_heap(kept_.begin(), kept_.end(), Matches::Before);
   }
-  std::sort_heap(kept.begin(), kept.end(), Matches::Before);
-  for (Match& match : kept) {
-    match.Str = std::string(data.String(match.Index));
-    result.push_back(std::move(match));
-  }
-  return result;
+
+  const Pattern compiled_;
+  const std::size_t limit_;
+  // A heap whose top is the kept match that ranks last.
+  std::vector<Match> kept_;
+  std::vector<int> placed_;
+};
+
+// The first `limit` entries of FindFrom(pattern, data), in the same order: the autocompletion
+// shows ten names out of a whole library's.
+template <Source S>
+Matches FindTop(std::string_view pattern, const S& data, std::size_t limit) {
+  TopMatches top(pattern, limit);
+  top.Scan(data, 0, data.Len());
+  return top.Take(data);
 }
 
 // FindFrom over a plain list of texts.

@@ -1,8 +1,11 @@
 #include "main/search_bar.h"
 
+#include <chrono>
+
 #include "client/content_slice.h"
 #include "fuzzymatch/fuzzymatch.h"
 #include "globals/globals.h"
+#include "main/suggestion_search.h"
 #include "utils/formatting.h"
 #include "views/buff_search_view.h"
 #include "views/file_view.h"
@@ -52,27 +55,42 @@ void OnEscape(ui::Application& screen) {
   BackToTable(screen);
 }
 
-}  // namespace
-
-std::vector<std::string> Suggestions(const ui::Application& screen,
-                                     const std::vector<std::string_view>& words,
+// The suggestions for `text`, as far as `search` has found them.
+std::vector<std::string> Suggestions(const ui::Application& screen, SuggestionSearch& search,
                                      const std::string& text) {
-  if (Showing("BuffSearchView") || views::PromptOpen()) return {};
-  if (text.empty() || text == " " || text == "  ") return {};
+  if (Showing("BuffSearchView") || views::PromptOpen() || text.empty() || text == " " ||
+      text == "  ") {
+    search.Drop();
+    return {};
+  }
   const int width = screen.SearchBar->GetRect().width;
   std::vector<std::string> suggestions;
-  for (const fuzzymatch::Match& match :
-       fuzzymatch::FindTop(text, fuzzymatch::stringSource(words), kMaxSuggestions)) {
+  for (const fuzzymatch::Match& match : search.For(text))
     suggestions.push_back(widgets::Escape(utils::GetFormattedString(match.Str, width - 2)));
-  }
   return suggestions;
 }
+
+}  // namespace
 
 void InstallSearchBarHandlers(ui::Application& screen, const std::vector<std::string_view>& words,
                               client::NotificationSink& notify) {
   widgets::InputField& bar = *screen.SearchBar;
+  // Found: the drop-down takes the suggestions, if the bar still has the keys and the text
+  // they are for (an entry taken from the drop-down closes it for good).
+  const auto found = [&screen](const std::string& text) {
+    if (screen.App->GetFocus() != screen.SearchBar || screen.SearchBar->GetText() != text) return;
+    screen.SearchBar->Autocomplete();
+    screen.App->DrawNow();
+  };
+  auto search = SuggestionSearch::Make(
+      words, kMaxSuggestions,
+      [app = screen.App.get()](std::function<void()> f) {
+        app->After(std::chrono::milliseconds(0), std::move(f));
+      },
+      found);
+  bar.SetDropDownClosedFunc([search] { search->Drop(); });
   bar.SetAutocompleteFunc(
-      [&screen, &words](const std::string& text) { return Suggestions(screen, words, text); });
+      [&screen, search](const std::string& text) { return Suggestions(screen, *search, text); });
   bar.SetDoneFunc([&screen, &notify](term::Key key) {
     // A question in the bar takes its answer; no search runs.
     if (views::PromptOpen())

@@ -18,15 +18,12 @@ namespace app {
 // The most suggestions shown under the search bar.
 inline constexpr std::size_t kMaxSuggestions = 10;
 
-// The suggestions for `text`: the best kMaxSuggestions matches of `words`, each cut or
-// padded to the search bar's width less its border and escaped; none in the live filter and
-// none for an empty or blank text of up to two spaces.
-std::vector<std::string> Suggestions(const ui::Application& screen,
-                                     const std::vector<std::string_view>& words,
-                                     const std::string& text);
-
-// Installs the search bar's autocompletion (over `words`, which must outlive the screen),
-// done and changed handlers, and the main table's done handler. `notify` must outlive them.
+// Installs the search bar's autocompletion (over `words`, which must outlive the screen):
+// the best kMaxSuggestions matches for the text, each cut or padded to the search bar's
+// width less its border and escaped, found a piece of the words at a time between keys (see
+// SuggestionSearch); none in the live filter and none for an empty or blank text of up to
+// two spaces. Then the done and changed handlers, and the main table's done handler.
+// `notify` must outlive them.
 void InstallSearchBarHandlers(ui::Application& screen, const std::vector<std::string_view>& words,
                               client::NotificationSink& notify);
 

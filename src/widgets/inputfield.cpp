@@ -104,6 +104,11 @@ InputField& InputField::SetFinishedFunc(std::function<void(term::Key)> handler) 
   return *this;
 }
 
+InputField& InputField::SetDropDownClosedFunc(std::function<void()> handler) {
+  dropDownClosed_ = std::move(handler);
+  return *this;
+}
+
 std::shared_ptr<List> InputField::GetAutocompleteList() {
   const std::lock_guard lock(autocompleteListMutex_);
   return autocompleteList_;

@@ -57,6 +57,9 @@ class InputField : public Box {
   InputField& SetChangedFunc(std::function<void(const std::string&)> handler);
   InputField& SetDoneFunc(std::function<void(term::Key)> handler);
   InputField& SetFinishedFunc(std::function<void(term::Key)> handler);
+  // Told when a key closes the open drop-down (Enter taking its entry, Escape): suggestions
+  // found later for the text are not to open it again.
+  InputField& SetDropDownClosedFunc(std::function<void()> handler);
 
   // Refills the drop-down from the hook: opens it when the hook offers entries, closes it
   // when it offers none, and highlights the entry that extends the text the least.
@@ -147,6 +150,7 @@ class InputField : public Box {
   std::function<void(const std::string&)> changed_;
   std::function<void(term::Key)> done_;
   std::function<void(term::Key)> finished_;
+  std::function<void()> dropDownClosed_;
   int fieldX_ = 0;
   int offset_ = 0;  // first drawn byte while the text is scrolled
   int width_ = 0;   // drop-down width, measured once at its first draw; under the lock

@@ -213,6 +213,7 @@ void InputField::Edit(Move move, char32_t ch) {
 
 void InputField::DropDownKey(Move move, term::Key key, std::string& notedText) {
   bool open = false;
+  bool closed = false;
   std::optional<std::string> entry;
   {
     const std::lock_guard lock(autocompleteListMutex_);
@@ -222,8 +223,10 @@ void InputField::DropDownKey(Move move, term::Key key, std::string& notedText) {
     }
     if (open && (move == Move::kEnter || move == Move::kEscape)) {
       autocompleteList_.reset();
+      closed = true;
     }
   }
+  if (closed && dropDownClosed_) dropDownClosed_();
   // Outside the lock: the handlers may look at the drop-down or wait for a draw.
   if (!open) {
     Finish(key);

@@ -238,6 +238,19 @@ TEST(FuzzyMatchReference, RandomPatternsAndTextsAgree) {
         EXPECT_EQ(top[i].Score, expected[i].Score);
       }
     }
+    // Scanned in pieces, the best few are the same.
+    TopMatches pieces(pattern, 3);
+    for (std::size_t from = 0; from < texts.size();) {
+      const std::size_t to = std::min(texts.size(), from + static_cast<std::size_t>(1 + below(3)));
+      pieces.Scan(stringSource(texts), from, to);
+      from = to;
+    }
+    const Matches pieced = pieces.Take(stringSource(texts));
+    ASSERT_EQ(pieced.Len(), std::min(std::size_t{3}, expected.size()));
+    for (std::size_t i = 0; i < pieced.Len(); ++i) {
+      EXPECT_EQ(pieced[i].Index, expected[i].Index) << "in pieces, rank " << i;
+      EXPECT_EQ(pieced[i].Score, expected[i].Score);
+    }
   }
   // The comparison means little unless plenty of candidates matched.
   EXPECT_GT(matched, 3000u);
