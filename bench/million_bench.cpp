@@ -11,8 +11,8 @@
 //                     to the terminal until the emulated screen shows its result: moving in
 //                     the queue and in the top folder (23,000 entries), opening and leaving
 //                     folders, the views, the live filter over the top folder (opened and
-//                     given a character), the search
-//                     bar's suggestions for one character (the most matches) and the grouped
+//                     given a character), the search bar's character and its suggestions
+//                     for one character (the most matches) and the grouped
 //                     result of a search. Counters: median and worst per key, and the worst of
 //                     all.
 //
@@ -237,10 +237,24 @@ void BM_EveryKeyToFrame(benchmark::State& state) {
     nalvo->Type("?");
     Expect(
         *nalvo, [&] { return nalvo->Row(kBarRow).starts_with("║"); }, "the search bar's focus");
-    TimeKey(*nalvo,
-            {"search char", "e", suggestions, std::string(testsupport::keys::kBackspace),
-             [&](const PtyTerminal& t) { return !suggestions(t); }},
-            samples);
+    // A character of its own at each press (the suggestions for one already typed are kept):
+    // timed until the bar shows it, and until its suggestions show.
+    const std::string_view letters = "eaoinrtslucdmhgpbfyw";
+    for (int i = 0; i < kPresses; ++i) {
+      const std::string typed(1, letters[static_cast<std::size_t>(i) % letters.size()]);
+      const auto start = Clock::now();
+      nalvo->Type(typed);
+      Expect(
+          *nalvo, [&] { return nalvo->Row(kBarRow).starts_with("║" + typed); }, "the character");
+      samples["search char typed"].push_back(Since(start));
+      Expect(
+          *nalvo, [&] { return suggestions(*nalvo); }, "the suggestions");
+      samples["search char suggestions"].push_back(Since(start));
+      nalvo->Type(testsupport::keys::kBackspace);
+      Expect(
+          *nalvo, [&] { return !suggestions(*nalvo); }, "the empty bar");
+      nalvo->WaitQuiet(30ms, 2s);
+    }
     nalvo->Type(testsupport::keys::kEscape);
     nalvo->WaitQuiet(100ms, 5s);
     // A search for an artist's name: the grouped result.
