@@ -227,27 +227,56 @@ core::Result<client::IndexedLibrary> Build(const Parts& parts) {
   return indexed;
 }
 
+// The library of a file whose parts were split and whose stamp was compared: checked whole
+// by its checksum, then every record as it is taken.
+core::Result<client::IndexedLibrary> Checked(std::span<const std::byte> file, const Parts& parts) {
+  if (Checksum(file.subspan(kSealedFrom)) != parts.header.checksum)
+    return std::unexpected(Damaged("is damaged"));
+  try {
+    return Build(parts);
+  } catch (const std::bad_alloc&) {
+    return std::unexpected(core::Error{"not enough memory to read the library's file"});
+  }
+}
+
+core::Error OfAnother(std::string_view what) {
+  return {"the library's file is of another " + std::string(what)};
+}
+
 }  // namespace
 
 core::Result<client::IndexedLibrary> Read(std::span<const std::byte> file, const Stamp& expected) {
   auto parts = Split(file);
   if (!parts) return std::unexpected(parts.error());
+  // Before the checksum: a file of another database costs no more than its header.
   if (parts->server != expected.server || parts->updated != expected.updated ||
       parts->header.statsSongs != expected.songs)
-    return std::unexpected(core::Error{"the library's file is of another database"});
-  if (Checksum(file.subspan(kSealedFrom)) != parts->header.checksum)
-    return std::unexpected(Damaged("is damaged"));
-  try {
-    return Build(*parts);
-  } catch (const std::bad_alloc&) {
-    return std::unexpected(core::Error{"not enough memory to read the library's file"});
-  }
+    return std::unexpected(OfAnother("database"));
+  return Checked(file, *parts);
+}
+
+core::Result<Stamped> ReadAny(std::span<const std::byte> file, std::string_view server) {
+  auto parts = Split(file);
+  if (!parts) return std::unexpected(parts.error());
+  if (parts->server != server) return std::unexpected(OfAnother("server"));
+  auto library = Checked(file, *parts);
+  if (!library) return std::unexpected(library.error());
+  return Stamped{.stamp = {.server = std::string(parts->server),
+                           .updated = std::string(parts->updated),
+                           .songs = parts->header.statsSongs},
+                 .library = std::move(*library)};
 }
 
 core::Result<client::IndexedLibrary> Load(const std::string& path, const Stamp& expected) {
   auto file = Mapping::MapFile(path);
   if (!file) return std::unexpected(file.error());
   return Read(file->Bytes(), expected);
+}
+
+core::Result<Stamped> LoadAny(const std::string& path, std::string_view server) {
+  auto file = Mapping::MapFile(path);
+  if (!file) return std::unexpected(file.error());
+  return ReadAny(file->Bytes(), server);
 }
 
 }  // namespace library_file

@@ -47,13 +47,14 @@ struct LibraryRefresher::Handoff {
 
 LibraryRefresher::LibraryRefresher(mpd::Address address, std::string updated, Post post, Swap swap,
                                    std::chrono::milliseconds settle, OnListed onListed,
-                                   ReadKept readKept)
+                                   ReadKept readKept, ReadAhead readAhead)
     : address_(std::move(address)),
       updated_(std::move(updated)),
       post_(std::move(post)),
       swap_(std::move(swap)),
       onListed_(std::move(onListed)),
       readKept_(std::move(readKept)),
+      readAhead_(std::move(readAhead)),
       settle_(settle),
       thread_([this](std::stop_token stop) { Run(stop); }) {}
 
@@ -97,6 +98,9 @@ bool LibraryRefresher::Idle() const {
 }
 
 void LibraryRefresher::Run(std::stop_token stop) {
+  // The kept library is read while the program starts, beside its first frame, so that it is
+  // ready when the server's "stats" says whether it is the one to take.
+  if (readAhead_) readAhead_();
   for (;;) {
     Work work = Work::kNone;
     {
@@ -156,8 +160,8 @@ std::optional<client::IndexedLibrary> LibraryRefresher::Kept(const LibraryStats&
 }
 
 void LibraryRefresher::PutInPlace(client::IndexedLibrary& library, const LibraryStats& stats,
-                                  std::unique_ptr<client::LibraryFiler> filer,
-                                  std::stop_token stop, const client::LibraryView* listed) {
+                                  std::unique_ptr<client::LibraryFiler> filer, std::stop_token stop,
+                                  const client::LibraryView* listed) {
   const bool inPlace = HandOver(library, stop);
   if (inPlace) {
     updated_ = stats.updated;
@@ -256,7 +260,8 @@ ScreenRefresh::ScreenRefresh(ui::Application& screen, mpd::Address address, std:
                            : [cache](const client::LibraryView& listed,
                                      const LibraryStats& stats) { cache->Keep(listed, stats); },
           cache == nullptr ? LibraryRefresher::ReadKept()
-                           : [cache](const LibraryStats& stats) { return cache->Read(stats); }),
+                           : [cache](const LibraryStats& stats) { return cache->Read(stats); },
+          cache == nullptr ? LibraryRefresher::ReadAhead() : [cache] { cache->ReadAhead(); }),
       progress_(
           *screen.App, kProgressEvery, [] { return !ui::LIBRARY().Ready(); },
           [this] { ShowProgress(); }) {

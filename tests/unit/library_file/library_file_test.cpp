@@ -145,6 +145,24 @@ TEST(LibraryFile, ReadsBackTheLibraryAsItWasListed) {
   }
 }
 
+// Read before the server says which database it has: the library and the stamp to compare,
+// for its own server only, and checked as a read for a database is.
+TEST(LibraryFile, ReadAheadGivesTheLibraryWithItsStamp) {
+  const client::IndexedLibrary listed = Indexed(SmallListing());
+  const Bytes file = FileOf(listed);
+  auto read = library_file::ReadAny(file, kStamp.server);
+  ASSERT_TRUE(read) << read.error().message;
+  EXPECT_EQ(read->stamp.server, kStamp.server);
+  EXPECT_EQ(read->stamp.updated, kStamp.updated);
+  EXPECT_EQ(read->stamp.songs, kStamp.songs);
+  EXPECT_EQ(Dump(read->library), Dump(listed));
+
+  EXPECT_FALSE(library_file::ReadAny(file, "tcp localhost:6601"));
+  Bytes damaged = file;
+  damaged.back() ^= std::byte{1};
+  EXPECT_FALSE(library_file::ReadAny(damaged, kStamp.server));
+}
+
 TEST(LibraryFile, IsRefusedForAnotherServerOrDatabase) {
   const Bytes file = FileOf(Indexed(SmallListing()));
   ASSERT_TRUE(library_file::Read(file, kStamp));
