@@ -99,8 +99,15 @@ bool LibraryRefresher::Idle() const {
 
 void LibraryRefresher::Run(std::stop_token stop) {
   // The kept library is read while the program starts, beside its first frame, so that it is
-  // ready when the server's "stats" says whether it is the one to take.
-  if (readAhead_) readAhead_();
+  // ready when the server's "stats" says whether it is the one to take: on a thread of its
+  // own, which runs nicer than the program, so that the first frame's work (and the server's
+  // replies to it) come first on a busy processor. This thread keeps its priority for what
+  // it does later.
+  if (readAhead_)
+    std::jthread([this] {
+      LowerPriority();
+      readAhead_();
+    }).join();
   for (;;) {
     Work work = Work::kNone;
     {
