@@ -1,6 +1,7 @@
 #include "library_file/reader.h"
 
 #include <cstring>
+#include <iterator>
 #include <limits>
 #include <memory>
 #include <new>
@@ -151,36 +152,58 @@ core::Result<std::unique_ptr<FileNode>> BuildTree(const Parts& parts, TextCursor
 }
 
 // The artist index, its names views of `text`, its songs nodes of `built`.
-core::Result<client::ArtistTree> BuildIndex(const Parts& parts, TextCursor& text,
-                                            const std::vector<FileNode*>& built) {
-  const Header& h = parts.header;
+struct Index {
   client::ArtistTree artists;
+  // The search words, taken as the songs go in while their nodes are at hand: those
+  // ConvertToArray would give, as long as `inOrder`.
+  std::vector<std::string_view> words;
+  // Every artist and album came after the one before in the index's order, once: the
+  // words above are in the index's order too.
+  bool inOrder = true;
+};
+
+// Puts `name` in `map` at its end, where a file written in the index's order has it; false in
+// `inOrder` when it was not new there.
+template <typename Map>
+typename Map::mapped_type& AtEnd(Map& map, std::string_view name, bool& inOrder) {
+  const std::size_t before = map.size();
+  const auto at = map.emplace_hint(map.end(), name, typename Map::mapped_type{});
+  if (map.size() == before || std::next(at) != map.end()) inOrder = false;
+  return at->second;
+}
+
+core::Result<Index> BuildIndex(const Parts& parts, TextCursor& text,
+                               const std::vector<FileNode*>& built) {
+  const Header& h = parts.header;
+  Index index;
+  index.words.reserve(h.artists + h.albums + h.songs);
   std::uint64_t album = 0, song = 0;
   for (std::uint64_t a = 0; a < h.artists; ++a) {
     const auto artist = RecordAt<ArtistRecord>(parts.artists, a);
     std::string_view name;
     if (artist.albums > h.albums - album || !text.Take(artist.nameSize, name))
       return std::unexpected(Damaged("has an artist beyond its tables"));
-    // In the index's order, each name goes in at the end.
-    client::AlbumMap& albums =
-        artists.emplace_hint(artists.end(), name, client::AlbumMap{})->second;
+    client::AlbumMap& albums = AtEnd(index.artists, name, index.inOrder);
+    index.words.push_back(name);
     for (std::uint32_t b = 0; b < artist.albums; ++b, ++album) {
       const auto record = RecordAt<AlbumRecord>(parts.albums, album);
       if (record.songs > h.songs - song || !text.Take(record.nameSize, name))
         return std::unexpected(Damaged("has an album beyond its tables"));
-      auto& songs = albums.emplace_hint(albums.end(), name, client::Album{})->second.Songs;
+      auto& songs = AtEnd(albums, name, index.inOrder).Songs;
+      index.words.push_back(name);
       songs.reserve(songs.size() + record.songs);
       for (std::uint32_t s = 0; s < record.songs; ++s, ++song) {
         const auto entry = RecordAt<SongRecord>(parts.songs, song);
         if (entry.node == 0 || entry.node >= built.size())
           return std::unexpected(Damaged("has a song outside its tree"));
         songs.push_back(client::Song{built[entry.node], entry.disc, entry.track});
+        index.words.push_back(songs.back().Title());
       }
     }
   }
   if (album != h.albums || song != h.songs)
     return std::unexpected(Damaged("has tables longer than its index"));
-  return artists;
+  return index;
 }
 
 core::Result<client::IndexedLibrary> Build(const Parts& parts) {
@@ -189,16 +212,35 @@ core::Result<client::IndexedLibrary> Build(const Parts& parts) {
   std::vector<FileNode*> built;
   auto root = BuildTree(parts, text, built);
   if (!root) return std::unexpected(root.error());
-  auto artists = BuildIndex(parts, text, built);
-  if (!artists) return std::unexpected(artists.error());
+  auto index = BuildIndex(parts, text, built);
+  if (!index) return std::unexpected(index.error());
   if (!text.AllTaken()) return std::unexpected(Damaged("has texts nothing takes"));
 
   client::IndexedLibrary indexed;
-  indexed.artists = std::move(*artists);
-  indexed.words = client::ConvertToArray(indexed.artists);
+  indexed.artists = std::move(index->artists);
+  // A file made by hand may name an artist or album twice, or out of order: its words come
+  // from the index as a listing's do.
+  indexed.words =
+      index->inOrder ? std::move(index->words) : client::ConvertToArray(indexed.artists);
   indexed.library = std::make_unique<client::Library>(std::move(store), std::move(*root),
                                                       parts.header.librarySongs);
   return indexed;
+}
+
+// The library of a file whose parts were split and whose stamp was compared: checked whole
+// by its checksum, then every record as it is taken.
+core::Result<client::IndexedLibrary> Checked(std::span<const std::byte> file, const Parts& parts) {
+  if (Checksum(file.subspan(kSealedFrom)) != parts.header.checksum)
+    return std::unexpected(Damaged("is damaged"));
+  try {
+    return Build(parts);
+  } catch (const std::bad_alloc&) {
+    return std::unexpected(core::Error{"not enough memory to read the library's file"});
+  }
+}
+
+core::Error OfAnother(std::string_view what) {
+  return {"the library's file is of another " + std::string(what)};
 }
 
 }  // namespace
@@ -206,22 +248,35 @@ core::Result<client::IndexedLibrary> Build(const Parts& parts) {
 core::Result<client::IndexedLibrary> Read(std::span<const std::byte> file, const Stamp& expected) {
   auto parts = Split(file);
   if (!parts) return std::unexpected(parts.error());
+  // Before the checksum: a file of another database costs no more than its header.
   if (parts->server != expected.server || parts->updated != expected.updated ||
       parts->header.statsSongs != expected.songs)
-    return std::unexpected(core::Error{"the library's file is of another database"});
-  if (Checksum(file.subspan(kSealedFrom)) != parts->header.checksum)
-    return std::unexpected(Damaged("is damaged"));
-  try {
-    return Build(*parts);
-  } catch (const std::bad_alloc&) {
-    return std::unexpected(core::Error{"not enough memory to read the library's file"});
-  }
+    return std::unexpected(OfAnother("database"));
+  return Checked(file, *parts);
+}
+
+core::Result<Stamped> ReadAny(std::span<const std::byte> file, std::string_view server) {
+  auto parts = Split(file);
+  if (!parts) return std::unexpected(parts.error());
+  if (parts->server != server) return std::unexpected(OfAnother("server"));
+  auto library = Checked(file, *parts);
+  if (!library) return std::unexpected(library.error());
+  return Stamped{.stamp = {.server = std::string(parts->server),
+                           .updated = std::string(parts->updated),
+                           .songs = parts->header.statsSongs},
+                 .library = std::move(*library)};
 }
 
 core::Result<client::IndexedLibrary> Load(const std::string& path, const Stamp& expected) {
   auto file = Mapping::MapFile(path);
   if (!file) return std::unexpected(file.error());
   return Read(file->Bytes(), expected);
+}
+
+core::Result<Stamped> LoadAny(const std::string& path, std::string_view server) {
+  auto file = Mapping::MapFile(path);
+  if (!file) return std::unexpected(file.error());
+  return ReadAny(file->Bytes(), server);
 }
 
 }  // namespace library_file

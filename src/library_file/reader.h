@@ -11,11 +11,16 @@
 // which the mapping goes: the library never depends on the file, which may be replaced or
 // removed meanwhile.
 //
+// A file may also be read before the server has said which database it has (to have the
+// library ready by the time it does): the whole file is checked then, all but the database,
+// whose stamp comes with the library for the caller to compare.
+//
 // Plain functions: any thread; the library belongs to the caller.
 
 #include <cstddef>
 #include <span>
 #include <string>
+#include <string_view>
 
 #include "client/indexed_library.h"
 #include "core/error.h"
@@ -28,5 +33,17 @@ core::Result<client::IndexedLibrary> Load(const std::string& path, const Stamp& 
 
 // The same on a file's bytes.
 core::Result<client::IndexedLibrary> Read(std::span<const std::byte> file, const Stamp& expected);
+
+// A library read from its file, and the stamp of the database it was listed from.
+struct Stamped {
+  Stamp stamp;
+  client::IndexedLibrary library;
+};
+
+// The library of the file at `path` when it was listed from `server`, whatever its database.
+core::Result<Stamped> LoadAny(const std::string& path, std::string_view server);
+
+// The same on a file's bytes.
+core::Result<Stamped> ReadAny(std::span<const std::byte> file, std::string_view server);
 
 }  // namespace library_file

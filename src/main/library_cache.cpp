@@ -4,7 +4,6 @@
 
 #include "config/config.h"
 #include "library_file/file_name.h"
-#include "library_file/reader.h"
 #include "library_file/snapshot.h"
 
 namespace app {
@@ -28,9 +27,21 @@ std::optional<library_file::Stamp> LibraryCache::StampOf(const LibraryStats& sta
   return library_file::Stamp{.server = server_, .updated = stats.updated, .songs = *stats.songs};
 }
 
-std::optional<client::IndexedLibrary> LibraryCache::Read(const LibraryStats& stats) const {
+void LibraryCache::ReadAhead() {
+  if (!path_.empty()) ahead_ = library_file::LoadAny(path_, server_);
+}
+
+std::optional<client::IndexedLibrary> LibraryCache::Read(const LibraryStats& stats) {
   const auto stamp = StampOf(stats);
+  auto ahead = std::exchange(ahead_, std::nullopt);
   if (!stamp) return std::nullopt;
+  if (ahead) {
+    // A file that failed its checks then would fail them now.
+    if (!*ahead || (*ahead)->stamp.updated != stamp->updated ||
+        (*ahead)->stamp.songs != stamp->songs)
+      return std::nullopt;
+    return std::move((*ahead)->library);
+  }
   // Whatever is wrong with the file, the library is listed as if there were none.
   auto library = library_file::Load(path_, *stamp);
   if (!library) return std::nullopt;

@@ -9,10 +9,14 @@
 // "db_update" and song count): a database changed during the listing is listed again at the
 // next start, never taken for the one listed.
 //
-// Read and Keep from one thread at a time (the refresher's, which reads it in place of the
-// first listing and keeps every library it lists); the file is
-// made on the caller's thread (a few milliseconds) and written on a thread of the cache's
-// own. The destructor gives up a write under way, which leaves no file behind.
+// The file may be read ahead, before the server's "stats" comes (the program starts with
+// it, beside its first frame): Read then takes what was read, when it is of the database
+// "stats" describes, rather than reading the file again.
+//
+// ReadAhead, Read and Keep from one thread at a time (the refresher's, which reads it in place of
+// the first listing and keeps every library it lists); the file is made on the caller's thread (a
+// few milliseconds) and written on a thread of the cache's own. The destructor gives up a write
+// under way, which leaves no file behind.
 
 #include <memory>
 #include <optional>
@@ -20,6 +24,7 @@
 
 #include "client/indexed_library.h"
 #include "library_file/format.h"
+#include "library_file/reader.h"
 #include "library_file/writer.h"
 #include "main/library_listing.h"
 #include "mpd/connection.h"
@@ -37,9 +42,14 @@ class LibraryCache {
   LibraryCache(const LibraryCache&) = delete;
   LibraryCache& operator=(const LibraryCache&) = delete;
 
+  // Reads the library kept for this server, checked whole but for its database, for Read
+  // to take. Nothing when the cache is off.
+  void ReadAhead();
+
   // The library kept for this server when it was listed from the database `stats` describes;
-  // none when the cache is off, the file is missing, of another database, or damaged.
-  std::optional<client::IndexedLibrary> Read(const LibraryStats& stats) const;
+  // none when the cache is off, the file is missing, of another database, or damaged. What
+  // was read ahead is taken (or dropped) by the first Read, the file read again by later ones.
+  std::optional<client::IndexedLibrary> Read(const LibraryStats& stats);
 
   // Keeps `library`, listed after `stats`, for the next start. Nothing when the cache is off
   // or `stats` did not say which database it was.
@@ -57,6 +67,8 @@ class LibraryCache {
   std::string server_;
   std::string path_;
   std::unique_ptr<library_file::Writer> writer_;  // none when off
+  // What ReadAhead made of the file, until Read takes it: none read, or why it was of no use.
+  std::optional<core::Result<library_file::Stamped>> ahead_;
 };
 
 }  // namespace app

@@ -47,13 +47,14 @@ struct LibraryRefresher::Handoff {
 
 LibraryRefresher::LibraryRefresher(mpd::Address address, std::string updated, Post post, Swap swap,
                                    std::chrono::milliseconds settle, OnListed onListed,
-                                   ReadKept readKept, Moved moved)
+                                   ReadKept readKept, ReadAhead readAhead, Moved moved)
     : address_(std::move(address)),
       updated_(std::move(updated)),
       post_(std::move(post)),
       swap_(std::move(swap)),
       onListed_(std::move(onListed)),
       readKept_(std::move(readKept)),
+      readAhead_(std::move(readAhead)),
       moved_(std::move(moved)),
       settle_(settle),
       thread_([this](std::stop_token stop) { Run(stop); }) {}
@@ -98,6 +99,16 @@ bool LibraryRefresher::Idle() const {
 }
 
 void LibraryRefresher::Run(std::stop_token stop) {
+  // The kept library is read while the program starts, beside its first frame, so that it is
+  // ready when the server's "stats" says whether it is the one to take: on a thread of its
+  // own, which runs nicer than the program, so that the first frame's work (and the server's
+  // replies to it) come first on a busy processor. This thread keeps its priority for what
+  // it does later.
+  if (readAhead_)
+    std::jthread([this] {
+      LowerPriority();
+      readAhead_();
+    }).join();
   for (;;) {
     Work work = Work::kNone;
     {
@@ -259,6 +270,7 @@ ScreenRefresh::ScreenRefresh(ui::Application& screen, mpd::Address address, std:
                                      const LibraryStats& stats) { cache->Keep(listed, stats); },
           cache == nullptr ? LibraryRefresher::ReadKept()
                            : [cache](const LibraryStats& stats) { return cache->Read(stats); },
+          cache == nullptr ? LibraryRefresher::ReadAhead() : [cache] { cache->ReadAhead(); },
           [app = screen.App.get()] {
             ui::PLAYER().LibraryMoved();
             app->Post([app] { app->DrawNow(); });

@@ -65,6 +65,9 @@ class LibraryRefresher {
   // The library kept from an earlier run for the database `stats` describes, if any: taken
   // in place of the first listing.
   using ReadKept = std::function<std::optional<client::IndexedLibrary>(const LibraryStats& stats)>;
+  // Gets ready what `readKept` will be asked for (reads the file ahead of the server's
+  // "stats"): run on the refresher's thread as soon as it starts.
+  using ReadAhead = std::function<void()>;
   // Told, on the refresher's thread, that a "*" check found the database updated unheard
   // ("db_update" moved since the library in hand was listed), before it lists again: what
   // else was read of the database (the queue's tags) may be out of date too.
@@ -80,10 +83,11 @@ class LibraryRefresher {
   // Lists from the server at `address`, whose database was last updated at `updated` (as
   // "stats" said before the library in use was listed), and hands each new library to `swap`
   // through `post`, telling `onListed` first. Each piece of work starts `settle` after the
-  // change that asked for it. The first library comes from `readKept` when it has one.
+  // change that asked for it. The first library comes from `readKept` when it has one, which
+  // `readAhead` gets ready while the program starts.
   LibraryRefresher(mpd::Address address, std::string updated, Post post, Swap swap,
                    std::chrono::milliseconds settle = kSettle, OnListed onListed = {},
-                   ReadKept readKept = {}, Moved moved = {});
+                   ReadKept readKept = {}, ReadAhead readAhead = {}, Moved moved = {});
   ~LibraryRefresher();
   LibraryRefresher(const LibraryRefresher&) = delete;
   LibraryRefresher& operator=(const LibraryRefresher&) = delete;
@@ -150,6 +154,7 @@ class LibraryRefresher {
   const Swap swap_;
   const OnListed onListed_;
   const ReadKept readKept_;
+  const ReadAhead readAhead_;
   const Moved moved_;
   const std::chrono::milliseconds settle_;
   mutable std::mutex mutex_;  // guards what follows
@@ -174,7 +179,8 @@ class ScreenRefresh {
 
   // `updated`: as for LibraryRefresher, of the library in use (empty for none yet).
   // `cache` (none: no cache) gives the first library when it kept one of the server's
-  // database, and keeps every library listed once it is in place.
+  // database, read from the moment this is made, and keeps every library listed once it is
+  // in place.
   ScreenRefresh(ui::Application& screen, mpd::Address address, std::string updated,
                 LibraryCache* cache = nullptr);
   ~ScreenRefresh();

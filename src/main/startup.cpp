@@ -203,6 +203,12 @@ int Run() {
   HookRenderer(*renderer);
   ui::Application& screen = MakeScreen(*renderer);
   InstallEmptyLibrary();
+  // From here on the library follows the server's database. The first one comes beside the
+  // screen: from the cache when it kept the server's database as it is (read from now on,
+  // while the screen gets ready), else listed (and kept).
+  LibraryCache libraryCache(conn.address());
+  std::optional<core::Error> unlisted;
+  ScreenRefresh refresh(screen, conn.address(), std::string(), &libraryCache);
   if (!ReadPlayer(conn, screen)) return 1;
 
   notifications = notify::NewNotificationServer();
@@ -212,12 +218,6 @@ int Run() {
   StartRenderer(*renderer);
 
   InstallHandlers(conn, *notifications, screen);
-  // From here on the library follows the server's database. The first one comes beside the
-  // screen: from the cache when it kept the server's database as it is, else listed (and
-  // kept).
-  LibraryCache libraryCache(conn.address());
-  std::optional<core::Error> unlisted;
-  ScreenRefresh refresh(screen, conn.address(), std::string(), &libraryCache);
   refresh.ListFirst([&unlisted, &screen](const core::Error& why) {
     unlisted = why;
     screen.App->RequestStop();

@@ -13,11 +13,14 @@
 #include <future>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "client/indexed_library.h"
+#include "client/library.h"
+#include "mpd/attributes.h"
 #include "mpd/dial.h"
 #include "support/fake_mpd.h"
 #include "support/nalvo_session.h"
@@ -142,7 +145,7 @@ TEST(LibraryRefresh, AReconnectListsAgainOnlyWhenTheDatabaseChanged) {
   fake.OnCommand("listallinfo", "file: a.flac\nTitle: A\n");
   Loop loop;
   std::atomic<int> moved{0};
-  LibraryRefresher refresher(AddressOf(fake), "1000", loop.Post(), loop.Swap(), 0ms, {}, {},
+  LibraryRefresher refresher(AddressOf(fake), "1000", loop.Post(), loop.Swap(), 0ms, {}, {}, {},
                              [&moved] { ++moved; });
 
   const std::vector<std::string> listing = {
@@ -263,6 +266,38 @@ TEST(LibraryRefresh, ALibraryIsKeptOnceItIsInPlace) {
   ASSERT_TRUE(Eventually([&] { return refresher.Idle(); }));
   std::lock_guard lock(mutex);
   EXPECT_EQ(kept, std::vector<std::string>{"library in use of 1000"});
+}
+
+// The kept library is read as soon as the refresher starts, before the first library is
+// asked for and before the server is; the first library then costs the server one "stats".
+TEST(LibraryRefresh, TheKeptLibraryIsReadAheadOfTheServer) {
+  FakeMpd fake;
+  fake.OnCommand("stats", "songs: 1\ndb_update: 1000\n");
+  Loop loop;
+  std::promise<std::thread::id> readAhead;
+  std::vector<std::string> asked;  // the refresher's thread only
+  LibraryRefresher refresher(
+      AddressOf(fake), "", loop.Post(), loop.Swap(), 0ms, {},
+      [&](const app::LibraryStats& stats) -> std::optional<client::IndexedLibrary> {
+        asked.push_back(stats.updated);
+        mpd::Reply listing(1);
+        listing[0].Add("file", "kept.flac");
+        return client::IndexLibrary(client::GenerateDirectoryTree(listing));
+      },
+      [&] { readAhead.set_value(std::this_thread::get_id()); });
+  auto ahead = readAhead.get_future();
+  ASSERT_EQ(ahead.wait_for(5s), std::future_status::ready);
+  EXPECT_NE(ahead.get(), std::this_thread::get_id());
+  EXPECT_EQ(fake.ConnectionCount(), 0u);
+
+  refresher.ListNow(nullptr);
+  ASSERT_TRUE(Eventually([&] { return loop.Posted() == 1; }));
+  loop.RunNext();
+  ASSERT_TRUE(Eventually([&] { return refresher.Idle(); }));
+  EXPECT_EQ(asked, std::vector<std::string>{"1000"});
+  EXPECT_EQ(loop.TopLevel(), std::vector<std::string>{"kept.flac"});
+  ASSERT_TRUE(fake.WaitForReceived("close"));
+  EXPECT_EQ(fake.Received(), (std::vector<std::string>{"stats", "close"}));
 }
 
 // The program on its way out does not wait for a relisting: a server that never answers the

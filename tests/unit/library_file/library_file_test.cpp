@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -144,6 +145,24 @@ TEST(LibraryFile, ReadsBackTheLibraryAsItWasListed) {
   }
 }
 
+// Read before the server says which database it has: the library and the stamp to compare,
+// for its own server only, and checked as a read for a database is.
+TEST(LibraryFile, ReadAheadGivesTheLibraryWithItsStamp) {
+  const client::IndexedLibrary listed = Indexed(SmallListing());
+  const Bytes file = FileOf(listed);
+  auto read = library_file::ReadAny(file, kStamp.server);
+  ASSERT_TRUE(read) << read.error().message;
+  EXPECT_EQ(read->stamp.server, kStamp.server);
+  EXPECT_EQ(read->stamp.updated, kStamp.updated);
+  EXPECT_EQ(read->stamp.songs, kStamp.songs);
+  EXPECT_EQ(Dump(read->library), Dump(listed));
+
+  EXPECT_FALSE(library_file::ReadAny(file, "tcp localhost:6601"));
+  Bytes damaged = file;
+  damaged.back() ^= std::byte{1};
+  EXPECT_FALSE(library_file::ReadAny(damaged, kStamp.server));
+}
+
 TEST(LibraryFile, IsRefusedForAnotherServerOrDatabase) {
   const Bytes file = FileOf(Indexed(SmallListing()));
   ASSERT_TRUE(library_file::Read(file, kStamp));
@@ -248,6 +267,47 @@ TEST(LibraryFile, RefusesRecordsThatPointOutsideTheFile) {
     c.change(changed);
     Reseal(changed);
     EXPECT_FALSE(library_file::Read(changed, kStamp)) << c.what;
+  }
+}
+
+// A file made by hand may name its artists out of the index's order, or one twice: the
+// library is still the one its records make, and its search words those of its index.
+TEST(LibraryFile, WordsFollowTheIndexWhateverTheFilesOrder) {
+  const Bytes file = FileOf(Indexed(Listing({
+      {"a/1.mp3", "One", "Artist-One", "X", "", ""},
+      {"b/2.mp3", "Two", "Artist-Two", "X", "", ""},
+  })));
+  const auto named = [&file](std::string_view name) {
+    const auto at = std::search(file.begin(), file.end(), name.begin(), name.end(),
+                                [](std::byte b, char c) { return b == std::byte(c); });
+    EXPECT_NE(at, file.end()) << name;
+    return static_cast<std::size_t>(at - file.begin());
+  };
+  const std::size_t one = named("Artist-One"), two = named("Artist-Two");
+  const auto put = [](Bytes& f, std::size_t at, std::string_view name) {
+    for (std::size_t k = 0; k < name.size(); ++k) f[at + k] = std::byte(name[k]);
+  };
+  struct Case {
+    const char* what;
+    std::string first, second;
+    std::vector<std::string> artists;
+  };
+  const Case cases[] = {
+      {"out of order", "Artist-Two", "Artist-One", {"Artist-One", "Artist-Two"}},
+      {"named twice", "Artist-One", "Artist-One", {"Artist-One"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Bytes changed = file;
+    put(changed, one, c.first);
+    put(changed, two, c.second);
+    Reseal(changed);
+    auto read = library_file::Read(changed, kStamp);
+    ASSERT_TRUE(read) << read.error().message;
+    std::vector<std::string> artists;
+    for (const auto& [artist, albums] : read->artists) artists.emplace_back(artist);
+    EXPECT_EQ(artists, c.artists);
+    EXPECT_EQ(read->words, client::ConvertToArray(read->artists));
   }
 }
 

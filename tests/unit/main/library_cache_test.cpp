@@ -90,4 +90,34 @@ TEST(LibraryCache, NeitherReadsNorWritesWhenOffOrTheDatabaseIsUnknown) {
   EXPECT_TRUE(LibraryCache(kServer, true, "relative").Path().empty());
 }
 
+// The file read ahead of the server's "stats" is taken by the first read for its database,
+// without the file; for another database it is dropped, and later reads go to the file.
+TEST(LibraryCache, TakesWhatWasReadAheadForItsDatabaseOnly) {
+  testsupport::TempDir home;
+  LibraryCache cache(kServer, true, home.Path().string());
+  cache.Keep(client::ViewOf(Listed()), kStats);
+  cache.Flush();
+
+  cache.ReadAhead();
+  fs::remove(cache.Path());
+  const auto read = cache.Read(kStats);
+  ASSERT_TRUE(read);
+  EXPECT_EQ(read->library->Songs(), 2u);
+  EXPECT_FALSE(cache.Read(kStats)) << "read once, then from the file";
+
+  cache.Keep(client::ViewOf(Listed()), kStats);
+  cache.Flush();
+  cache.ReadAhead();
+  EXPECT_FALSE(cache.Read({.songs = kStats.songs, .updated = "1700000001"}));
+  EXPECT_TRUE(cache.Read(kStats));
+
+  // Nothing to read ahead: the read goes to the file as it would have.
+  fs::remove(cache.Path());
+  cache.ReadAhead();
+  cache.Keep(client::ViewOf(Listed()), kStats);
+  cache.Flush();
+  EXPECT_FALSE(cache.Read(kStats)) << "the file was missing when read ahead";
+  EXPECT_TRUE(cache.Read(kStats));
+}
+
 }  // namespace
