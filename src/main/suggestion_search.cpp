@@ -31,15 +31,15 @@ const fuzzymatch::Matches& SuggestionSearch::For(const std::string& text) {
     found_.clear();
     foundFor_.reset();
   }
-  if (foundFor_ == text && SameNames()) return found_;
-  if (!search_ || text_ != text) {
-    search_.emplace(text, limit_);
-    text_ = text;
-    scanned_ = names_.data();
-    count_ = names_.size();
-    next_ = 0;
-    ++ticket_;
-  }
+  if (foundFor_ == text) return found_;
+  // Under way for this text already: its own turns go on.
+  if (search_ && text_ == text) return found_;
+  search_.emplace(text, limit_);
+  text_ = text;
+  scanned_ = names_.data();
+  count_ = names_.size();
+  next_ = 0;
+  ++ticket_;
   if (!Step())
     post_([weak = weak_from_this(), ticket = ticket_] {
       if (auto self = weak.lock()) self->Continue(ticket);

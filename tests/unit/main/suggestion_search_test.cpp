@@ -90,6 +90,8 @@ TEST(SuggestionSearch, ANewerTextOrNewNamesStartOver) {
   // last ones found stay on offer meanwhile.
   EXPECT_TRUE(search->For("a").empty());
   ASSERT_EQ(turns.posted.size(), 1u);
+  search->For("a");
+  EXPECT_EQ(turns.posted.size(), 1u) << "asked again while under way: its turns go on alone";
   EXPECT_TRUE(search->For("al").empty());
   turns.RunAll();
   EXPECT_EQ(turns.ready, 1);
