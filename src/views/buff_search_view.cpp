@@ -36,6 +36,8 @@ void BuffSearchView::Update(widgets::Table& table) {
     FILE_VIEW.Update(table);
     return;
   }
+  // The whole folder's rows, shown while nothing matched, give way to cells of the table's own.
+  FILE_VIEW.Hide();
   table.Clear();
   Filled(*this, table.GetInnerRect().width, {});
   const std::size_t shown = std::min(globals::Matches.size(), kMaxRows);
@@ -88,6 +90,8 @@ void BuffSearchView::Hide() {
   // handler) does not filter again.
   globals::Matches.clear();
   globals::Ui->SearchBar->SetText("");
+  // The next view fills cells of the table's own, not the folder's rows shown meanwhile.
+  FILE_VIEW.Hide();
 }
 
 void BuffSearchView::ShowParentContent() {

@@ -5,11 +5,13 @@
 
 #include "globals/globals.h"
 #include "ui/app.h"
+#include "ui/library_load.h"
 #include "ui/player_state.h"
 #include "ui/server_link.h"
 #include "ui/shared.h"
 #include "utils/formatting.h"
 #include "views/buff_search_view.h"
+#include "views/folder_rows.h"
 #include "widgets/util.h"
 
 namespace views {
@@ -50,8 +52,8 @@ std::vector<core::Result<mpd::Reply>> SongTags(
 void FileView::Update(widgets::Table& table) {
   // While the server is down the rows shown stay as they were: nothing asks it.
   if (!ui::LINK().Up()) return;
+  if (!ui::LIBRARY().Ready()) Hide();
   if (ShowsLoading(*this, table)) return;
-  const ViewColors& colors = Colors();
   const int width = table.GetInnerRect().width;
   // With the server's changes reported as they happen, the songs' tags change only with the
   // library: the same folder shows the same rows until then.
@@ -59,31 +61,24 @@ void FileView::Update(widgets::Table& table) {
   if (ui::PLAYER().Live()) {
     key = std::to_string(reinterpret_cast<std::uintptr_t>(globals::DirTree)) + "/" +
           std::to_string(ui::PLAYER().LibraryGeneration());
-    if (StillShows(*this, width, key)) return;
+    // Its rows stay only while the table still holds them.
+    if (StillShows(*this, width, key) && dynamic_cast<FolderRows*>(&table.GetContent()) != nullptr)
+      return;
   }
 
   const auto children = globals::DirTree->Children();
-  const std::vector<core::Result<mpd::Reply>> tags = SongTags(children);
+  std::vector<core::Result<mpd::Reply>> tags = SongTags(children);
   if (ui::ReportIfLost()) return;
-  table.Clear();
+  table.SetContent(
+      std::make_unique<FolderRows>(globals::SongLibrary.get(), children, std::move(tags), width));
   Filled(*this, width, key);
-  const int third = width / 3;
-  for (std::size_t i = 0; i < children.size(); ++i) {
-    const client::FileNode& child = *children[i];
-    const int row = static_cast<int>(i);
-    if (child.IsDirectory()) {
-      table.SetCell(row, 0, GetCell(widgets::Escape(child.Path()), colors.yellow, true));
-      continue;
-    }
-    const mpd::Attributes* song = tags[i] && !tags[i]->empty() ? &tags[i]->front() : nullptr;
-    if (song == nullptr || song->Get("Title").empty()) {
-      table.SetCell(row, 0, GetCell(widgets::Escape(child.Path()), colors.blue, true));
-      continue;
-    }
-    table.SetCell(row, 0, GetCell(Column(song->Get("Title"), third), colors.green, false));
-    table.SetCell(row, 1, GetCell(Column(song->Get("Artist"), third), colors.purple, false));
-    table.SetCell(row, 2, GetCell(widgets::Escape(song->Get("Album")), colors.yellow, false));
-  }
+}
+
+void FileView::Hide() {
+  if (globals::Ui == nullptr) return;
+  widgets::Table& table = *globals::Ui->ExpandedView;
+  if (dynamic_cast<FolderRows*>(&table.GetContent()) != nullptr)
+    table.SetContent(std::make_unique<widgets::tableDefaultContent>());
 }
 
 void FileView::ShowChildrenContent() {

@@ -30,7 +30,10 @@ class FileView final : public View {
   // Goes up to the parent folder, keeping the selected row number, shown from its top as far
   // as that row allows; nothing at the top.
   void ShowParentContent() override;
+  // The folder's rows are made as the table shows them (FolderRows).
   void Update(widgets::Table& table) override;
+  // The table goes back to cells of its own for the next view.
+  void Hide() override;
   // "lsinfo" of the selected song; nothing for a folder.
   std::optional<mpd::Command> DescribeSelected() const override;
 };
